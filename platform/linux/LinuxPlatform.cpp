@@ -1,0 +1,377 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include "platform/Version.h"
+#include "platform/linux/LinuxFontServices.h"
+#include "platform/linux/LinuxRegistry.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace typoscope {
+namespace {
+
+QString environmentFolder(const char *name, const QString &fallback)
+{
+    const QByteArray value = qgetenv(name);
+    // The XDG rules ignore relative paths.
+    if (!value.isEmpty() && value.startsWith('/'))
+        return cleanAbsolutePath(QFile::decodeName(value));
+    return cleanAbsolutePath(fallback);
+}
+
+class PosixFile : public RandomAccessFile {
+public:
+    PosixFile(int fd, const struct stat &info) : m_fd(fd), m_info(info) {}
+    ~PosixFile() override { ::close(m_fd); }
+    std::int64_t size() const override { return m_info.st_size; }
+    std::uint32_t attributes() const override { return m_info.st_mode; }
+    int readAt(std::int64_t offset, void *buffer, std::size_t length, std::size_t &bytesRead) override
+    {
+        bytesRead = 0;
+        if (offset < 0)
+            return EINVAL;
+        auto *out = static_cast<char *>(buffer);
+        while (bytesRead < length) {
+            const ssize_t n = ::pread(m_fd, out + bytesRead, length - bytesRead,
+                                      static_cast<off_t>(offset + static_cast<std::int64_t>(bytesRead)));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (n == 0)
+                break;
+            bytesRead += static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+private:
+    int m_fd;
+    struct stat m_info;
+};
+
+bool isDirectoryEntry(DIR *dir, const dirent *entry)
+{
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
+        return false;
+    // A link to a folder counts as a folder, as a junction does.
+    struct stat info;
+    return ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A built-in property sheet for desktops whose file manager does not answer.
+void showBuiltInProperties(const QString &path)
+{
+    const QFileInfo info(path);
+    QString text = QStringLiteral("Name: %1\nFolder: %2\n").arg(info.fileName(), info.absolutePath());
+    if (info.isDir())
+        text += QStringLiteral("Kind: folder\n");
+    else
+        text += QStringLiteral("Size: %1 bytes\n").arg(info.size());
+    text += QStringLiteral("Modified: %1").arg(info.lastModified().toString(Qt::ISODate));
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Properties"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+void askFileManager(const QString &method, const QString &path, bool propertiesFallback)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        if (propertiesFallback)
+            showBuiltInProperties(path);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
+                     [watcher, path, propertiesFallback] {
+                         if (watcher->isError()) {
+                             if (propertiesFallback)
+                                 showBuiltInProperties(path);
+                             else
+                                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                         }
+                         watcher->deleteLater();
+                     });
+}
+
+} // namespace
+
+QString cleanAbsolutePath(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+LinuxPlatform::LinuxPlatform()
+{
+    const QString home = QDir::homePath();
+    m_fontsFolder = environmentFolder("XDG_DATA_HOME", home + QStringLiteral("/.local/share")) +
+                    QStringLiteral("/fonts");
+    m_appDataFolder = environmentFolder("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    // A new account may have no Fonts folder yet; the program's default folder must exist.
+    QDir().mkpath(m_fontsFolder);
+    m_fonts = std::make_unique<LinuxFontServices>(m_fontsFolder);
+    m_registry = std::make_unique<LinuxRegistry>(m_appDataFolder, m_fontsFolder, *m_fonts);
+}
+
+LinuxPlatform::~LinuxPlatform()
+{
+    m_registry.reset();
+    m_fonts.reset();
+    if (!m_temporaryFolder.isEmpty())
+        QDir(m_temporaryFolder).removeRecursively();
+}
+
+QString LinuxPlatform::specialFolder(SpecialFolder folder)
+{
+    switch (folder) {
+    case SpecialFolder::Fonts:
+        return m_fontsFolder;
+    case SpecialFolder::AppData:
+        return m_appDataFolder;
+    case SpecialFolder::Temporary:
+        if (m_temporaryFolder.isEmpty()) {
+            // Private to this run (mode 0700), so no other user can plant files in it
+            // and a second running copy has its own.
+            QByteArray base = qgetenv("XDG_RUNTIME_DIR");
+            if (base.isEmpty() || !QFileInfo(QFile::decodeName(base)).isDir())
+                base = qgetenv("TMPDIR");
+            if (base.isEmpty() || !QFileInfo(QFile::decodeName(base)).isDir())
+                base = "/tmp";
+            QByteArray pattern = base + "/typoscope-XXXXXX";
+            if (char *made = ::mkdtemp(pattern.data()))
+                m_temporaryFolder = cleanAbsolutePath(QFile::decodeName(made));
+            else
+                m_temporaryFolder = cleanAbsolutePath(QDir::tempPath());
+        }
+        return m_temporaryFolder;
+    case SpecialFolder::System:
+    case SpecialFolder::Windows:
+        return cleanAbsolutePath(QCoreApplication::applicationDirPath());
+    }
+    return {};
+}
+
+std::optional<std::vector<DirectoryEntry>> LinuxPlatform::enumerateDirectory(const QString &folder)
+{
+    std::vector<DirectoryEntry> entries;
+    const bool started = forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
+        entries.push_back({QFile::decodeName(name.toByteArray()), isDirectory});
+    });
+    if (!started)
+        return std::nullopt;
+    return entries;
+}
+
+bool LinuxPlatform::forEachDirectoryEntry(const QString &folder,
+                                          const std::function<void(QByteArrayView, bool)> &sink)
+{
+    if (folder.isEmpty())
+        return false;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            sink(QByteArrayView(name), true);
+            continue;
+        }
+        sink(QByteArrayView(name), isDirectoryEntry(dir, entry));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool LinuxPlatform::fileExists(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           !S_ISDIR(info.st_mode);
+}
+
+bool LinuxPlatform::directoryExists(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
+std::unique_ptr<RandomAccessFile> LinuxPlatform::openRegularFile(const QString &path, int &errorCode)
+{
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        errorCode = errno;
+        return nullptr;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        errorCode = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return nullptr;
+    }
+    errorCode = 0;
+    return std::make_unique<PosixFile>(fd, info);
+}
+
+bool LinuxPlatform::deleteFile(const QString &path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIfExists)
+{
+    int error = 0;
+    auto source = openRegularFile(from, error);
+    if (!source)
+        return false;
+    // Written beside the target and moved into place, so a failed copy never
+    // leaves a half-written font behind.
+    const QByteArray target = QFile::encodeName(to);
+    QByteArray temporary = target + ".typoscope-XXXXXX";
+    const int out = ::mkstemp(temporary.data());
+    if (out < 0)
+        return false;
+    bool ok = true;
+    std::vector<char> buffer(1 << 16);
+    std::int64_t offset = 0;
+    for (;;) {
+        std::size_t got = 0;
+        if (source->readAt(offset, buffer.data(), buffer.size(), got) != 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        std::size_t written = 0;
+        while (written < got) {
+            const ssize_t n = ::write(out, buffer.data() + written, got - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        if (!ok)
+            break;
+        offset += static_cast<std::int64_t>(got);
+    }
+    ok = ok && ::fchmod(out, source->attributes() & 07777) == 0;
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    if (ok) {
+        // link() refuses an existing name: the no-overwrite copy is atomic.
+        ok = failIfExists ? ::link(temporary.constData(), target.constData()) == 0
+                          : ::rename(temporary.constData(), target.constData()) == 0;
+    }
+    ::unlink(temporary.constData());
+    return ok;
+}
+
+MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons,
+                                        const QString &caption, const QString &text)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (kind) {
+    case MessageKind::Plain: icon = QMessageBox::NoIcon; break;
+    case MessageKind::Information: icon = QMessageBox::Information; break;
+    case MessageKind::Confirmation: icon = QMessageBox::Question; break;
+    case MessageKind::Error: icon = QMessageBox::Critical; break;
+    }
+    QMessageBox::StandardButtons standard = QMessageBox::Ok;
+    if (buttons == MessageButtons::YesCancel)
+        standard = QMessageBox::Yes | QMessageBox::Cancel;
+    else if (buttons == MessageButtons::Cancel)
+        standard = QMessageBox::Cancel;
+    QMessageBox box(icon, caption, text, standard, owner);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    default: return MessageAnswer::Cancel;
+    }
+}
+
+void LinuxPlatform::beep()
+{
+    QApplication::beep();
+}
+
+bool LinuxPlatform::shellExecute(ShellVerb verb, const QString &target, const QString &parameters)
+{
+    if (target.isEmpty())
+        return false;
+    switch (verb) {
+    case ShellVerb::Explore:
+        askFileManager(QStringLiteral("ShowFolders"), target, false);
+        return true;
+    case ShellVerb::Properties:
+        askFileManager(QStringLiteral("ShowItemProperties"), target, true);
+        return true;
+    case ShellVerb::Open:
+        break;
+    }
+    const QFileInfo info(target);
+    if (!parameters.isEmpty() && info.isFile() && info.isExecutable())
+        return QProcess::startDetached(target, {parameters});
+    const QUrl url = QDir::isAbsolutePath(target) ? QUrl::fromLocalFile(target) : QUrl(target);
+    return QDesktopServices::openUrl(url);
+}
+
+OsVersionRecord LinuxPlatform::versionRecord()
+{
+    // Linux has no such numbering; these values choose the NT font key.
+    return {2, 10, 0};
+}
+
+FileVersion LinuxPlatform::programFileVersion()
+{
+    return {TYPOSCOPE_VERSION_MAJOR, TYPOSCOPE_VERSION_MINOR, TYPOSCOPE_VERSION_PATCH,
+            TYPOSCOPE_VERSION_TWEAK};
+}
+
+bool LinuxPlatform::isProcessElevated()
+{
+    // No token elevation on Linux: an install that cannot write fails at the copy.
+    return true;
+}
+
+Registry &LinuxPlatform::registry()
+{
+    return *m_registry;
+}
+
+FontServices &LinuxPlatform::fonts()
+{
+    return *m_fonts;
+}
+
+} // namespace typoscope
