@@ -12,4 +12,10 @@ std::vector<EnumeratedFace> LinuxFontServices::enumFontFamilies(const QString &)
 bool LinuxFontServices::createScalableFontResource(const QString &, const QString &) { return false; }
 int LinuxFontServices::drawText(QPainter &, const QRect &, const TextFont &, const QString &) { return 0; }
 void LinuxFontServices::textOut(QPainter &, const QPoint &, const TextFont &, const QString &) {}
+const std::vector<LinuxFontServices::InstalledFontFile> &LinuxFontServices::installedFontFiles()
+{
+    static const std::vector<InstalledFontFile> none;
+    return none;
+}
+void LinuxFontServices::rescanInstalledFonts() {}
 } // namespace typoscope

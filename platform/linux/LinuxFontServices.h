@@ -3,6 +3,8 @@
 
 #include "platform/FontServices.h"
 
+#include <QStringList>
+
 namespace typoscope {
 
 class LinuxFontServices : public FontServices {
@@ -18,6 +20,19 @@ public:
     bool createScalableFontResource(const QString &resourceFile, const QString &fontFile) override;
     int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text) override;
     void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text) override;
+
+    // The fonts this machine has installed, as fontconfig lists them: one row
+    // per font file, in a stable order while nothing changes. Built once and
+    // kept until rescanInstalledFonts(); never queried per paint.
+    struct InstalledFontFile {
+        QString path;       // clean absolute path
+        QString fullNames;  // name ID 4 (English) of each face, joined by " & "
+        QString kindSuffix; // " (TrueType)", " (OpenType)", " (Type 1)" or " (Bitmap)"
+    };
+    const std::vector<InstalledFontFile> &installedFontFiles();
+    // After the program copied a file into the Fonts folder: fontconfig
+    // re-reads its configuration (FcInitReinitialize) and the index is rebuilt.
+    void rescanInstalledFonts();
 
 private:
     QString m_fontsFolder;
