@@ -1,17 +1,46 @@
 #include "app/Application.h"
 
+#include "app/MainForm.h"
+#include "app/PromoWindow.h"
+#include "platform/SilentAbort.h"
 #include "platform/linux/LinuxPlatform.h"
-
-#include <QApplication>
 
 namespace typoscope {
 
+TyposcopeApplication::TyposcopeApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // The application name only: a display name would be appended to every title.
+    setApplicationName(QStringLiteral("Typoscope"));
+}
+
+bool TyposcopeApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const SilentAbort &) {
+        return false;
+    } catch (...) {
+        if (m_mainForm)
+            m_mainForm->AppException();
+        else
+            exit(1);
+        return false;
+    }
+}
+
 int runTyposcope(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Typoscope"));
+    TyposcopeApplication app(argc, argv);
     LinuxPlatform platform;
-    return 0;
+    // Created in this order and destroyed in the reverse one, the main window last.
+    TMainForm mainForm(platform);
+    app.setMainForm(&mainForm);
+    TForm2 promo(&mainForm);
+    QObject::connect(&mainForm, &TMainForm::moreRequested, &promo, &QDialog::exec);
+    mainForm.showMaximized();
+    const int result = app.exec();
+    app.setMainForm(nullptr);
+    return result;
 }
 
 } // namespace typoscope

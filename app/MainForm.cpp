@@ -1,0 +1,441 @@
+#include "app/MainForm.h"
+
+#include "samples/ColorGrid.h"
+#include "samples/FontEntryModel.h"
+#include "samples/SamplesList.h"
+#include "sources/FolderScan.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace typoscope {
+namespace {
+
+const QString kShellHint = QStringLiteral(
+    "Browse folders with font files. You can store thousands of fonts in single folder.");
+const QString kSamplesHint = QStringLiteral(
+    "Samples View. Click \"Options\" and change sample text or Right click - \"Font Names\"  to show "
+    "font names  as sample text.");
+const QString kColorsHint = QStringLiteral("Left click - Font color;Right click - Background color");
+const QString kDragDropHint = QStringLiteral(
+    "Copy font files by drag && drop from Samples view to shell folder tree. Use CTRL or SHIFT keys "
+    "for multi - selection.");
+
+QFont pointFont(const QString &family, int points)
+{
+    QFont font(family);
+    font.setPointSize(points);
+    return font;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Platform &platform, QWidget *parent) : QMainWindow(parent), m_platform(platform)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("MainForm"));
+    setFont(pointFont(QStringLiteral("Arial"), 8));
+    resize(699, 522);
+    buildActions();
+    buildControls();
+    buildMenus();
+    FormCreate();
+    // Commands are enabled or disabled whenever the program is idle.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TMainForm::updateActions);
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::buildActions()
+{
+    auto makeAction = [this](const char *name, const QString &caption, const QString &hint, bool enabled) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setStatusTip(hint);
+        action->setEnabled(enabled);
+        return action;
+    };
+    acWindowsfonts = makeAction("acWindowsfonts", QStringLiteral("Windows Fonts folder"), {}, true);
+    acInstallfont = makeAction(
+        "acInstallfont", QStringLiteral("Install font."),
+        QStringLiteral("Install font. When you install an uninstalled font, it will be copied into "
+                       "WINDOWS\\Fonts folder.This font is always available even after a reboot."),
+        false);
+    acCharmap = makeAction(
+        "acCharmap", QStringLiteral("Character Map"),
+        QStringLiteral("Windows Character Map. You can copy and paste any character from CharMap into "
+                       "other application - applicaple only for installed fonts."),
+        false);
+    acProperties = makeAction("acProperties", QStringLiteral("Properties"),
+                              QStringLiteral("Windows File Properties"), false);
+    acWinsample = makeAction("acWinsample", QStringLiteral("Windows Sample"), QStringLiteral("Windows sample"),
+                             false);
+    acAdd = makeAction("acAdd", {}, QStringLiteral("Add selected folder from shell tree to Favorites"), true);
+    acRemove = makeAction("acRemove", {}, QStringLiteral("Remove currently active folder from Favorites"), true);
+    cbfname = makeAction("cbfname", QStringLiteral("Font Names.."), {}, true);
+    cbfname->setCheckable(true);
+    connect(acWindowsfonts, &QAction::triggered, this, &TMainForm::acWindowsfontsExecute);
+}
+
+void TMainForm::buildControls()
+{
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setHandleWidth(4);
+    splitter->setOpaqueResize(false); // drags as a line
+    splitter->setChildrenCollapsible(false);
+
+    shellModel = new QFileSystemModel(this);
+    shellModel->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
+    // The tree does not watch the file system.
+    shellModel->setOption(QFileSystemModel::DontWatchForChanges, true);
+    shellModel->setReadOnly(true);
+    shellModel->setRootPath(QStringLiteral("/"));
+    shell = new QTreeView(splitter);
+    shell->setObjectName(QStringLiteral("shell"));
+    shell->setModel(shellModel);
+    for (int column = 1; column < shellModel->columnCount(); ++column)
+        shell->hideColumn(column);
+    shell->header()->hide();
+    shell->setRootIsDecorated(false);
+    shell->setIndentation(19);
+    shell->setFrameShape(QFrame::NoFrame);
+    shell->setFont(pointFont(QStringLiteral("Tahoma"), 8));
+    shell->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    shell->setSelectionMode(QAbstractItemView::SingleSelection);
+    shell->setContextMenuPolicy(Qt::CustomContextMenu);
+    shell->setStatusTip(kShellHint);
+    shell->setToolTip(kShellHint);
+    QPalette shellPalette = shell->palette();
+    shellPalette.setColor(QPalette::Base, QColor(212, 234, 247));
+    shellPalette.setColor(QPalette::Inactive, QPalette::Highlight,
+                          shellPalette.color(QPalette::Active, QPalette::Highlight));
+    shellPalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                          shellPalette.color(QPalette::Active, QPalette::HighlightedText));
+    shell->setPalette(shellPalette);
+    shell->setMinimumWidth(60);
+    connect(shell->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { shellChange(); });
+    connect(shell, &QTreeView::clicked, this, [this] { shellClick(); });
+    connect(shell, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        // A right click selects the node under the pointer first.
+        const QModelIndex node = shell->indexAt(at);
+        if (node.isValid())
+            shell->setCurrentIndex(node);
+        PopupMenu2->popup(shell->viewport()->mapToGlobal(at));
+    });
+
+    auto *rightPane = new QWidget(splitter);
+    auto *row = new QHBoxLayout(rightPane);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    fontbox = new SamplesList(m_platform.fonts(), rightPane);
+    fontbox->setObjectName(QStringLiteral("fontbox"));
+    fontbox->setFont(pointFont(QStringLiteral("Tahoma"), 8));
+    fontbox->setStatusTip(kSamplesHint);
+    fontbox->setToolTip(kSamplesHint);
+    connect(fontbox, &SamplesList::popupRequested, this, &TMainForm::fontboxPopup);
+    connect(fontbox, &SamplesList::left, this, [this] { fontbox->setToolTip({}); });
+    row->addWidget(fontbox, 1);
+
+    Colorpanel = new QWidget(rightPane);
+    Colorpanel->setObjectName(QStringLiteral("Colorpanel"));
+    Colorpanel->setFixedWidth(15);
+    auto *colorColumn = new QVBoxLayout(Colorpanel);
+    colorColumn->setContentsMargins(0, 0, 0, 0);
+    fontboxcolors = new ColorGrid(Colorpanel);
+    fontboxcolors->setObjectName(QStringLiteral("fontboxcolors"));
+    fontboxcolors->setStatusTip(kColorsHint);
+    colorColumn->addWidget(fontboxcolors);
+    connect(fontboxcolors, &ColorGrid::changed, this, [this] { fontbox->viewport()->update(); });
+    row->addWidget(Colorpanel);
+
+    splitter->addWidget(shell);
+    splitter->addWidget(rightPane);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({209, 490});
+    column->addWidget(splitter, 1);
+
+    lbinfo = new QPlainTextEdit(central);
+    lbinfo->setObjectName(QStringLiteral("lbinfo"));
+    lbinfo->setReadOnly(true);
+    lbinfo->setFixedHeight(39);
+    lbinfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    column->addWidget(lbinfo);
+    setCentralWidget(central);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    for (int panel = 0; panel < 2; ++panel) {
+        m_statusPanels[panel] = new QLabel(StatusBar1);
+        m_statusPanels[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+        m_statusPanels[panel]->setTextFormat(Qt::PlainText);
+    }
+    m_statusPanels[0]->setFixedWidth(300);
+    StatusBar1->addWidget(m_statusPanels[0]);
+    StatusBar1->addWidget(m_statusPanels[1], 1);
+    setStatusBar(StatusBar1);
+}
+
+void TMainForm::buildMenus()
+{
+    QMenuBar *MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu *file = MainMenu1->addMenu(QStringLiteral("File"));
+    file->addAction(QStringLiteral("Close"), this, [this] { close(); }); // Close1Click
+
+    QMenu *open = MainMenu1->addMenu(QStringLiteral("Open"));
+    open->addAction(acWindowsfonts);
+    open->addSeparator();
+    open->addAction(acWinsample);
+    open->addAction(acProperties);
+    open->addSeparator();
+    open->addAction(acCharmap);
+
+    // The menu items show "Install font" rather than the command's caption.
+    auto addInstallItem = [this](QMenu *menu) {
+        QAction *item = menu->addAction(QStringLiteral("Install font"));
+        item->setStatusTip(acInstallfont->statusTip());
+        item->setEnabled(acInstallfont->isEnabled());
+        connect(acInstallfont, &QAction::enabledChanged, item, &QAction::setEnabled);
+        connect(item, &QAction::triggered, acInstallfont, &QAction::trigger);
+    };
+    QMenu *font = MainMenu1->addMenu(QStringLiteral("Font"));
+    addInstallItem(font);
+
+    QAction *options = MainMenu1->addAction(QStringLiteral("Options")); // Options1Click
+    connect(options, &QAction::triggered, this, &TMainForm::optionsRequested);
+
+    QMenu *info = MainMenu1->addMenu(QStringLiteral("Info"));
+    info->addAction(QStringLiteral("About"), this, &TMainForm::aboutRequested);
+    info->addAction(QStringLiteral("More.."), this, &TMainForm::moreRequested);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    addInstallItem(PopupMenu1);
+    PopupMenu1->addAction(acCharmap);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(acProperties);
+    PopupMenu1->addAction(acWinsample);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(cbfname);
+    connect(cbfname, &QAction::toggled, this, [this] { fontbox->viewport()->update(); });
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    QAction *explore = PopupMenu2->addAction(QStringLiteral("Explore"), this, &TMainForm::Explore1Click);
+    PopupMenu2->setDefaultAction(explore);
+    PopupMenu2->addSeparator();
+    PopupMenu2->addAction(QStringLiteral("Open"), this, &TMainForm::Open1Click);
+    PopupMenu2->addAction(QStringLiteral("Properties"), this, &TMainForm::Properties2Click);
+
+    poptray = new QMenu(this);
+    poptray->setObjectName(QStringLiteral("poptray"));
+    poptray->addAction(QStringLiteral("Exit"), this, [this] { close(); }); // Exit1Click
+    poptray->addSeparator();
+}
+
+void TMainForm::FormCreate()
+{
+    osVersion = m_platform.versionRecord();
+    FavoriteFolders.clear();
+    CharacterMapFonts.clear();
+    osVersion = m_platform.versionRecord();
+}
+
+void TMainForm::FormShow()
+{
+    // The colour grid follows its panel's height through the layout.
+}
+
+void TMainForm::FormClose()
+{
+}
+
+void TMainForm::FormDestroy()
+{
+    CharacterMapFonts.clear();
+    FavoriteFolders.clear();
+    const QString temporaryResource =
+        m_platform.specialFolder(SpecialFolder::Temporary) + QStringLiteral("/~TEMP.FOT");
+    if (m_platform.fileExists(temporaryResource))
+        m_platform.deleteFile(temporaryResource);
+}
+
+QString TMainForm::statusPanelText(int panel) const
+{
+    return m_statusPanels[panel]->text();
+}
+
+void TMainForm::setStatusPanelText(int panel, const QString &text)
+{
+    m_statusPanels[panel]->setText(text);
+}
+
+QString TMainForm::CurrentFolder() const
+{
+    const QModelIndex node = shell->selectionModel()->currentIndex();
+    return node.isValid() ? shellModel->filePath(node) : QString();
+}
+
+bool TMainForm::selectFolder(const QString &path)
+{
+    const QModelIndex node = shellModel->index(path);
+    if (!node.isValid())
+        return false;
+    shell->setCurrentIndex(node);
+    return true;
+}
+
+void TMainForm::shellChange()
+{
+    shell->setCursor(Qt::WaitCursor);
+    fontbox->setUpdatesEnabled(false);
+    QStringList FolderScanResult;
+    const QString folder = CurrentFolder();
+    // Restores the cursor and repaints also when a step throws.
+    struct EndBulkUpdate {
+        TMainForm *form;
+        ~EndBulkUpdate()
+        {
+            form->fontbox->setUpdatesEnabled(true);
+            form->shell->unsetCursor();
+            form->fontbox->viewport()->update();
+        }
+    } endBulkUpdate{this};
+    {
+        if (shell->selectionModel()->currentIndex().isValid())
+            ScanFontFolder(m_platform, folder, FolderScanResult);
+        const qsizetype count = FolderScanResult.size();
+        setStatusPanelText(0, folderScanStatusText(folder, count));
+        setWindowTitle(folderScanCaption(folder, count));
+        fontbox->entries().setEntries(FolderScanResult, 15);
+    }
+    if (shell->selectionModel()->currentIndex().isValid())
+        shell->scrollTo(shell->selectionModel()->currentIndex());
+    if (fontbox->count() == 0)
+        ShowEmptyListNotice();
+}
+
+void TMainForm::ShowEmptyListNotice()
+{
+    fontbox->showEmptyListNotice();
+}
+
+void TMainForm::AppHint(const QString &hint)
+{
+    setStatusPanelText(1, hint);
+}
+
+void TMainForm::AppException()
+{
+    // Ends at once and silently: the close handler's writes do not happen,
+    // the windows are still destroyed normally.
+    m_endingThroughException = true;
+    QCoreApplication::exit(1);
+}
+
+void TMainForm::updateActions()
+{
+    acWindowsfontsUpdate();
+}
+
+void TMainForm::shellClick()
+{
+    lbinfo->setPlainText(kDragDropHint);
+}
+
+void TMainForm::acWindowsfontsExecute()
+{
+    selectFolder(m_platform.specialFolder(SpecialFolder::Fonts));
+}
+
+void TMainForm::acWindowsfontsUpdate()
+{
+    acWindowsfonts->setEnabled(CurrentFolder() != m_platform.specialFolder(SpecialFolder::Fonts));
+}
+
+void TMainForm::Explore1Click()
+{
+    m_platform.shellExecute(ShellVerb::Explore, CurrentFolder());
+}
+
+void TMainForm::Open1Click()
+{
+    m_platform.shellExecute(ShellVerb::Open, CurrentFolder());
+}
+
+void TMainForm::Properties2Click()
+{
+    m_platform.shellExecute(ShellVerb::Properties, CurrentFolder());
+}
+
+void TMainForm::fontboxPopup(const QPoint &globalPosition)
+{
+    // The opening check shared with the tray menu: nothing opens on an empty list.
+    if (fontbox->count() == 0)
+        return;
+    PopupMenu1->popup(globalPosition);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        AppHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_endingThroughException)
+        FormClose();
+    event->accept();
+}
+
+void TMainForm::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    ShowEmptyListNotice();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fontbox->viewport()->update();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+} // namespace typoscope

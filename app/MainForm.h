@@ -1,0 +1,118 @@
+#pragma once
+// `TMainForm`: the main window. It composes the folder tree, the samples list,
+// the colour column, the info strip and the status bar, owns the program's
+// lists, and runs the start-up, close and destruction steps in their order.
+// Each handler hands its work to the subsystem that owns it.
+// Threading: user-interface thread.
+
+#include "platform/Platform.h"
+
+#include <QMainWindow>
+#include <QPersistentModelIndex>
+#include <QStringList>
+
+class QAction;
+class QFileSystemModel;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTreeView;
+
+namespace typoscope {
+
+class ColorGrid;
+class SamplesList;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(Platform &platform, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    Platform &platform() const { return m_platform; }
+
+    // Controls, named as the window layout names them.
+    QTreeView *shell = nullptr;
+    QFileSystemModel *shellModel = nullptr;
+    SamplesList *fontbox = nullptr;
+    QWidget *Colorpanel = nullptr;
+    ColorGrid *fontboxcolors = nullptr;
+    QPlainTextEdit *lbinfo = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QMenu *poptray = nullptr;
+
+    QAction *acWindowsfonts = nullptr;
+    QAction *acInstallfont = nullptr;
+    QAction *acCharmap = nullptr;
+    QAction *acProperties = nullptr;
+    QAction *acWinsample = nullptr;
+    QAction *acAdd = nullptr;
+    QAction *acRemove = nullptr;
+    QAction *cbfname = nullptr;
+
+    // Lists owned from creation to destruction.
+    QStringList CharacterMapFonts;
+    QStringList FavoriteFolders;
+    OsVersionRecord osVersion;
+
+    int LastClickedIndex = 0;
+    QPersistentModelIndex LastClickedFolderNode;
+
+    QString statusPanelText(int panel) const;
+    void setStatusPanelText(int panel, const QString &text);
+
+    // The path of the folder selected in the tree; empty when none is.
+    QString CurrentFolder() const;
+    // Selects a folder in the tree; the selection change runs the scan.
+    // Returns false when the tree cannot show that path.
+    bool selectFolder(const QString &path);
+
+    void shellChange();
+    void ShowEmptyListNotice();
+    void AppHint(const QString &hint);
+    // Ends the program at once after an unhandled exception: no close handler runs.
+    void AppException();
+    bool endingThroughException() const { return m_endingThroughException; }
+
+    // Enables and disables the commands; runs whenever the program is idle.
+    void updateActions();
+
+signals:
+    void optionsRequested();
+    void aboutRequested();
+    void moreRequested();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void buildActions();
+    void buildMenus();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+
+    void shellClick();
+    void acWindowsfontsExecute();
+    void acWindowsfontsUpdate();
+    void Explore1Click();
+    void Open1Click();
+    void Properties2Click();
+    void fontboxPopup(const QPoint &globalPosition);
+
+    Platform &m_platform;
+    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    bool m_endingThroughException = false;
+    bool m_shown = false;
+};
+
+} // namespace typoscope

@@ -1,0 +1,118 @@
+#include "samples/SamplesList.h"
+
+#include "platform/FontServices.h"
+#include "samples/FontEntryModel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace typoscope {
+
+SamplesList::SamplesList(FontServices &fonts, QWidget *parent)
+    : QListView(parent), m_fonts(fonts), m_model(new FontEntryModel(this))
+{
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(false);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+        // A wheel step moves the bar too; it has been reported already.
+        if (action != QAbstractSlider::SliderNoAction && !m_inWheel)
+            emit aboutToScroll(false);
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_model->rowCount() > 0)
+            m_noticeShown = false;
+    });
+}
+
+int SamplesList::count() const
+{
+    return m_model->rowCount();
+}
+
+int SamplesList::caretIndex() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && current.row() < count() ? current.row() : -1;
+}
+
+void SamplesList::setCaretIndex(int row)
+{
+    if (row >= 0 && row < count())
+        selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+}
+
+int SamplesList::topIndex() const
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : 0;
+}
+
+void SamplesList::showEmptyListNotice()
+{
+    if (count() > 0)
+        return;
+    m_noticeShown = true;
+    viewport()->update();
+}
+
+void SamplesList::relayoutRows()
+{
+    scheduleDelayedItemsLayout();
+}
+
+void SamplesList::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (!m_noticeShown || count() > 0)
+        return;
+    // At a third of the list's right and bottom edges, as measured in its parent.
+    QPainter painter(viewport());
+    const QPoint at((x() + width()) / 3, (y() + height()) / 3);
+    TextFont font;
+    font.face = QStringLiteral("MS Sans Serif");
+    font.pixelHeight = pointsToPixels(8);
+    font.bold = true;
+    font.color = Qt::black;
+    m_fonts.textOut(painter, at, font, QStringLiteral("No font files to display.."));
+}
+
+void SamplesList::wheelEvent(QWheelEvent *event)
+{
+    emit aboutToScroll(true);
+    m_inWheel = true;
+    QListView::wheelEvent(event);
+    m_inWheel = false;
+}
+
+void SamplesList::focusInEvent(QFocusEvent *event)
+{
+    // Qt focuses the list before it delivers the press that caused it; remember
+    // that, so a right click on an unfocused list opens nothing.
+    m_focusCameWithPress = event->reason() == Qt::MouseFocusReason;
+    QListView::focusInEvent(event);
+}
+
+void SamplesList::mousePressEvent(QMouseEvent *event)
+{
+    const bool hadFocus = hasFocus() && !m_focusCameWithPress;
+    m_focusCameWithPress = false;
+    if (event->button() == Qt::RightButton) {
+        if (hadFocus)
+            emit popupRequested(event->globalPosition().toPoint());
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void SamplesList::leaveEvent(QEvent *event)
+{
+    emit left();
+    QListView::leaveEvent(event);
+}
+
+} // namespace typoscope

@@ -1,0 +1,91 @@
+#include "sources/FolderScan.h"
+
+#include "platform/Platform.h"
+
+#include <QFile>
+
+namespace typoscope {
+namespace {
+
+template <typename Char>
+bool hasAcceptedExtension(const Char *name, qsizetype length)
+{
+    qsizetype dot = length - 1;
+    while (dot >= 0 && name[dot] != Char('.'))
+        --dot;
+    if (dot < 0 || length - dot != 4)
+        return false;
+    char upper[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto c = name[dot + 1 + i];
+        if (c >= Char('a') && c <= Char('z'))
+            upper[i] = static_cast<char>(c - Char('a') + 'A');
+        else if (c >= Char('A') && c <= Char('Z'))
+            upper[i] = static_cast<char>(c);
+        else
+            return false;
+    }
+    static const char accepted[4][3] = {{'T', 'T', 'F'}, {'P', 'F', 'M'}, {'O', 'T', 'F'}, {'T', 'T', 'C'}};
+    for (const auto &extension : accepted) {
+        if (upper[0] == extension[0] && upper[1] == extension[1] && upper[2] == extension[2])
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isAcceptedFontFileName(QByteArrayView encodedName)
+{
+    // A dot and ASCII letters are the same bytes in every encoding the file
+    // system may use, so the test needs no decoding.
+    return hasAcceptedExtension(encodedName.data(), encodedName.size());
+}
+
+bool isAcceptedFontFileName(const QString &name)
+{
+    return hasAcceptedExtension(name.utf16(), name.size());
+}
+
+QString upperExtension(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return {};
+    QString extension = path.mid(dot);
+    for (QChar &c : extension) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return extension;
+}
+
+QString joinFolderAndName(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+void ScanFontFolder(Platform &platform, const QString &folder, QStringList &results)
+{
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    platform.forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
+        if (!isDirectory && isAcceptedFontFileName(name))
+            results.append(prefix + QFile::decodeName(QByteArray::fromRawData(name.data(), name.size())));
+    });
+}
+
+QString folderScanStatusText(const QString &folder, qsizetype count)
+{
+    return folder + QStringLiteral("   ") + QString::number(count) + QStringLiteral(" file(s)");
+}
+
+QString folderScanCaption(const QString &folder, qsizetype count)
+{
+    return folder + QStringLiteral("   ") + QString::number(count) +
+           QStringLiteral(" True Type font file(s) found   FREEWARE Font Manager by Korvanta");
+}
+
+} // namespace typoscope
