@@ -174,7 +174,7 @@ struct Rect {
 
 // A simple glyph from closed rectangular contours, all points on the curve,
 // coordinates as 16-bit deltas. Empty list: no outline (zero-length glyph).
-QByteArray glyphData(const QList<Rect> &contours, bool reverseInner)
+QByteArray glyphData(const QList<Rect> &contours)
 {
     if (contours.isEmpty())
         return {};
@@ -194,7 +194,7 @@ QByteArray glyphData(const QList<Rect> &contours, bool reverseInner)
     for (int i = 0; i < contours.size(); ++i) {
         const Rect &r = contours[i];
         // Outer contours run clockwise, holes counter-clockwise.
-        if (i > 0 && reverseInner)
+        if (i > 0)
             points << std::pair{r.x0, r.y0} << std::pair{r.x1, r.y0} << std::pair{r.x1, r.y1} << std::pair{r.x0, r.y1};
         else
             points << std::pair{r.x0, r.y0} << std::pair{r.x0, r.y1} << std::pair{r.x1, r.y1} << std::pair{r.x1, r.y0};
@@ -366,26 +366,24 @@ QByteArray SfntBuilder::build() const
     }
     const int numGlyphs = int(outlines.size());
 
+    // Glyph 0 always has an outline, so the bounds below start from it.
     Writer glyf, loca, hmtx;
-    int xMin = 0, yMin = 0, xMax = 0, yMax = 0, minRsb = a, maxPoints = 0, maxContours = 0;
-    bool any = false;
+    Rect bounds = outlines[0][0];
+    int minRsb = a, maxPoints = 0, maxContours = 0;
     for (const QList<Rect> &outline : outlines) {
         loca.u32(glyf.size());
-        glyf.bytes(glyphData(outline, true));
-        int gx0 = 0;
-        if (!outline.isEmpty()) {
-            gx0 = outline[0].x0;
-            const Rect &r = outline[0]; // the outer contour bounds the glyph
-            xMin = any ? std::min(xMin, r.x0) : r.x0;
-            yMin = any ? std::min(yMin, r.y0) : r.y0;
-            xMax = any ? std::max(xMax, r.x1) : r.x1;
-            yMax = any ? std::max(yMax, r.y1) : r.y1;
-            minRsb = std::min(minRsb, a - r.x1);
-            maxPoints = std::max(maxPoints, int(outline.size()) * 4);
-            maxContours = std::max(maxContours, int(outline.size()));
-            any = true;
+        glyf.bytes(glyphData(outline));
+        if (outline.isEmpty()) {
+            hmtx.u16(a).i16(0);
+            continue;
         }
-        hmtx.u16(a).i16(gx0);
+        const Rect &r = outline[0]; // the outer contour bounds the glyph
+        bounds = {std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0), std::max(bounds.x1, r.x1),
+                  std::max(bounds.y1, r.y1)};
+        minRsb = std::min(minRsb, a - r.x1);
+        maxPoints = std::max(maxPoints, int(outline.size()) * 4);
+        maxContours = std::max(maxContours, int(outline.size()));
+        hmtx.u16(a).i16(r.x0);
     }
     loca.u32(glyf.size());
 
@@ -397,7 +395,7 @@ QByteArray SfntBuilder::build() const
         .u16(0x000B) // baseline at y=0, lsb at x=0, integer ppem
         .u16(m_unitsPerEm)
         .u32(0).u32(0xDA000000u).u32(0).u32(0xDA000000u) // created, modified (2019)
-        .i16(xMin).i16(yMin).i16(xMax).i16(yMax)
+        .i16(bounds.x0).i16(bounds.y0).i16(bounds.x1).i16(bounds.y1)
         .u16((bold ? 1 : 0) | (m_italic ? 2 : 0))
         .u16(8)  // lowestRecPPEM
         .i16(2)  // fontDirectionHint
@@ -407,7 +405,7 @@ QByteArray SfntBuilder::build() const
 
     Writer hhea;
     hhea.u32(0x00010000).i16(m_ascender).i16(-m_descender).i16(0)
-        .u16(a).i16(any ? xMin : 0).i16(any ? minRsb : 0).i16(xMax)
+        .u16(a).i16(bounds.x0).i16(minRsb).i16(bounds.x1)
         .i16(1).i16(0).i16(0).zeros(8).i16(0).u16(numGlyphs);
     tables[tagValue("hhea")] = hhea.data();
 
