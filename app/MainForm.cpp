@@ -256,6 +256,7 @@ void TMainForm::buildMenus()
     poptray->setObjectName(QStringLiteral("poptray"));
     poptray->addAction(QStringLiteral("Exit"), this, [this] { close(); }); // Exit1Click
     poptray->addSeparator();
+    poptray->addAction(QStringLiteral("Restore"), this, &TMainForm::restoreRequested); // Restore1Click
 }
 
 void TMainForm::FormCreate()

@@ -84,6 +84,7 @@ signals:
     void optionsRequested();
     void aboutRequested();
     void moreRequested();
+    void restoreRequested();
 
 protected:
     bool event(QEvent *event) override;
