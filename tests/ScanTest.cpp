@@ -30,7 +30,7 @@ TEST(ScanNames, AcceptsTheFourKindsInAnyCaseAndNothingElse)
         {"d.TTC", true},      {"e.pfm", true},     {"f.pfb", false},  {"g.fon", false},
         {"h.ttf.bak", false}, {"a.ttf_", false},   {"TTF", false},    {".ttf", true},
         {"x.tt", false},      {"x.ttff", false},   {"x.", false},     {"noext", false},
-        {"é.ttf", true},      {"x.t\xC3\xA9f", false},
+        {"é.ttf", true},      {"x.t\xC3\xA9" "f", false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(isAcceptedFontFileName(QByteArrayView(c.name)), c.accepted) << c.name;
@@ -66,7 +66,9 @@ TEST(ScanFolder, ListsAcceptedFilesDirectlyInsideInEnumerationOrder)
     ScanFontFolder(platform, folder, entries);
 
     QStringList expectedOrder;
-    for (const DirectoryEntry &entry : *platform.enumerateDirectory(folder)) {
+    const auto listing = platform.enumerateDirectory(folder);
+    ASSERT_TRUE(listing.has_value());
+    for (const DirectoryEntry &entry : *listing) {
         if (!entry.isDirectory && isAcceptedFontFileName(entry.name))
             expectedOrder << folder + QLatin1Char('/') + entry.name;
     }
