@@ -10,14 +10,12 @@ namespace {
 template <typename Char>
 bool hasAcceptedExtension(const Char *name, qsizetype length)
 {
-    qsizetype dot = length - 1;
-    while (dot >= 0 && name[dot] != Char('.'))
-        --dot;
-    if (dot < 0 || length - dot != 4)
+    // Three letters after the last dot: the dot can only stand fourth from the end.
+    if (length < 4 || name[length - 4] != Char('.'))
         return false;
     char upper[3];
     for (int i = 0; i < 3; ++i) {
-        const auto c = name[dot + 1 + i];
+        const auto c = name[length - 3 + i];
         if (c >= Char('a') && c <= Char('z'))
             upper[i] = static_cast<char>(c - Char('a') + 'A');
         else if (c >= Char('A') && c <= Char('Z'))
@@ -31,6 +29,23 @@ bool hasAcceptedExtension(const Char *name, qsizetype length)
             return true;
     }
     return false;
+}
+
+// prefix + the decoded name in one allocation; plain ASCII names, the usual
+// case in font folders, need no decoder.
+QString joinDecoded(const QString &prefix, QByteArrayView name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return prefix + QFile::decodeName(QByteArray::fromRawData(name.data(), name.size()));
+    }
+    QString entry(prefix.size() + name.size(), Qt::Uninitialized);
+    QChar *out = entry.data();
+    std::copy(prefix.constBegin(), prefix.constEnd(), out);
+    out += prefix.size();
+    for (const char c : name)
+        *out++ = QLatin1Char(c);
+    return entry;
 }
 
 } // namespace
@@ -73,7 +88,7 @@ void ScanFontFolder(Platform &platform, const QString &folder, QStringList &resu
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     platform.forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
         if (!isDirectory && isAcceptedFontFileName(name))
-            results.append(prefix + QFile::decodeName(QByteArray::fromRawData(name.data(), name.size())));
+            results.append(joinDecoded(prefix, name));
     });
 }
 
