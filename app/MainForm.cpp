@@ -4,6 +4,7 @@
 #include "samples/FontEntryModel.h"
 #include "samples/SamplesList.h"
 #include "sources/FolderScan.h"
+#include "sources/InstalledFontTable.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -263,8 +264,10 @@ void TMainForm::FormCreate()
 {
     osVersion = m_platform.versionRecord();
     FavoriteFolders.clear();
+    m_installedFonts = std::make_unique<InstalledFontTable>(m_platform);
     CharacterMapFonts.clear();
     osVersion = m_platform.versionRecord();
+    m_installedFonts->LoadInstalledFontTable();
 }
 
 void TMainForm::FormShow()
@@ -278,6 +281,7 @@ void TMainForm::FormClose()
 
 void TMainForm::FormDestroy()
 {
+    m_installedFonts.reset();
     CharacterMapFonts.clear();
     FavoriteFolders.clear();
     const QString temporaryResource =

@@ -11,6 +11,8 @@
 #include <QPersistentModelIndex>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QFileSystemModel;
 class QLabel;
@@ -21,6 +23,7 @@ class QTreeView;
 namespace typoscope {
 
 class ColorGrid;
+class InstalledFontTable;
 class SamplesList;
 
 class TMainForm : public QMainWindow {
@@ -54,6 +57,8 @@ public:
     QAction *cbfname = nullptr;
 
     // Lists owned from creation to destruction.
+    // `InstalledFontNames` and `InstalledFontFiles` with their look-ups.
+    InstalledFontTable &installedFonts() const { return *m_installedFonts; }
     QStringList CharacterMapFonts;
     QStringList FavoriteFolders;
     OsVersionRecord osVersion;
@@ -111,6 +116,7 @@ private:
     void fontboxPopup(const QPoint &globalPosition);
 
     Platform &m_platform;
+    std::unique_ptr<InstalledFontTable> m_installedFonts;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     bool m_endingThroughException = false;
     bool m_shown = false;
