@@ -105,7 +105,7 @@ private:
 // ---------------------------------------------------------------------------
 // The values the program wrote to the system font key, one line each:
 // name TAB data, UTF-8, with backslash escapes for backslash, TAB, line
-// breaks and NUL. A line that does not parse is kept byte for byte, so a
+// breaks, NUL and a leading "#" (which starts a comment). A line that does not parse is kept byte for byte, so a
 // damaged store loses nothing when the program writes to it again.
 
 struct StoredValue {
@@ -119,6 +119,8 @@ QByteArray escapeField(const QString &text)
     const QByteArray utf8 = text.toUtf8();
     QByteArray out;
     out.reserve(utf8.size());
+    if (utf8.startsWith('#'))
+        out += '\\';
     for (const char c : utf8) {
         switch (c) {
         case '\\': out += "\\\\"; break;
@@ -150,6 +152,7 @@ std::optional<QString> unescapeField(QByteArrayView field)
         case 'n': bytes += '\n'; break;
         case 'r': bytes += '\r'; break;
         case '0': bytes += '\0'; break;
+        case '#': bytes += '#'; break;
         default: return std::nullopt;
         }
     }
