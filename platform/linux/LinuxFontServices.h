@@ -5,7 +5,19 @@
 
 #include <QStringList>
 
+#include <list>
+#include <memory>
+
+class QPointF;
+class QRectF;
+
 namespace typoscope {
+
+class LoadedFontTable;
+class InstalledFontIndex;
+namespace freetype {
+class Face;
+}
 
 class LinuxFontServices : public FontServices {
 public:
@@ -35,7 +47,24 @@ public:
     void rescanInstalledFonts();
 
 private:
+    struct ChosenFace;
+    ChosenFace chooseFace(const TextFont &font);
+    freetype::Face *installedFace(const QString &path, int faceIndex);
+    int draw(QPainter &painter, QPointF topLeft, const QRectF *clip, const TextFont &font, const QString &text);
+
     QString m_fontsFolder;
+    std::unique_ptr<LoadedFontTable> m_loaded;
+    std::unique_ptr<InstalledFontIndex> m_installed;
+    std::vector<InstalledFontFile> m_installedFiles;
+    bool m_installedFilesBuilt = false;
+    // Installed faces drawn lately (the interface's label fonts above all),
+    // most recent first; cleared by a rescan.
+    struct OpenInstalledFace {
+        QString path;
+        int faceIndex = 0;
+        std::unique_ptr<freetype::Face> face;
+    };
+    std::list<OpenInstalledFace> m_openInstalled;
 };
 
 } // namespace typoscope

@@ -1,0 +1,52 @@
+#pragma once
+// The names and kind of every face of a font file, read one way for every
+// use (a loaded file's description, enumeration, the installed-font index and
+// the system font key), so the names always agree.
+// Threading: user-interface thread only (uses the shared FT_Library).
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct FT_FaceRec_;
+
+namespace typoscope {
+
+enum class FontKind {
+    TrueType, // sfnt with TrueType (glyf) outlines
+    Cff,      // sfnt with PostScript (CFF) outlines
+    Type1,    // PostScript Type 1 (and CID-keyed Type 1)
+    Bitmap,   // bitmap-only faces (PCF, BDF, Windows FNT, bitmap sfnt)
+};
+
+// A hostile collection header may claim thousands of faces; real ones hold
+// a few dozen at most.
+inline constexpr long kMaxFacesPerFontFile = 256;
+
+struct FontFaceFacts {
+    int faceIndex = 0;
+    QString fullName;          // name ID 4, English where the file has it
+    QString family;            // name ID 1: the face name GDI uses
+    QString typographicFamily; // name ID 16; empty when the file has none
+    FontKind kind = FontKind::TrueType;
+    bool hasDsig = false;      // the file carries a DSIG table
+    bool bold = false;
+    bool italic = false;
+};
+
+// Every face of the file, in face order; faces FreeType cannot open are left
+// out, so a file that is no font gives an empty list. Only regular files are
+// read.
+std::vector<FontFaceFacts> readFontFileFacts(const QString &path);
+
+// The same facts for one face FreeType already holds open (a loaded file).
+FontFaceFacts factsOfFace(FT_FaceRec_ *face);
+
+// The faces' full names joined by " & " (the description of a collection).
+QString joinedFullNames(const std::vector<FontFaceFacts> &faces);
+
+// " (TrueType)", " (OpenType)", " (Type 1)" or " (Bitmap)".
+QString fontKindSuffix(FontKind kind);
+
+} // namespace typoscope

@@ -1,0 +1,193 @@
+#include "platform/linux/FreeTypeSupport.h"
+
+#include <QFile>
+
+#include <hb-ft.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace typoscope::freetype {
+namespace {
+
+constexpr unsigned long kWindowSize = 16 * 1024;
+
+class LibraryHolder {
+public:
+    LibraryHolder()
+    {
+        if (FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;
+    }
+    ~LibraryHolder()
+    {
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+    FT_Library get() const { return m_library; }
+
+private:
+    FT_Library m_library = nullptr;
+};
+
+unsigned long readFromFontFile(FT_Stream stream, unsigned long offset, unsigned char *buffer,
+                               unsigned long count)
+{
+    auto *file = static_cast<FontFile *>(stream->descriptor.pointer);
+    if (count == 0) // a seek: non-zero means the position is invalid
+        return offset > stream->size ? 1 : 0;
+    return file->read(offset, buffer, count);
+}
+
+} // namespace
+
+FT_Library library()
+{
+    static LibraryHolder holder;
+    return holder.get();
+}
+
+std::shared_ptr<FontFile> FontFile::open(const QString &path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::shared_ptr<FontFile>(new FontFile(fd, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec));
+}
+
+FontFile::FontFile(int fd, std::int64_t size, std::int64_t mtime) : m_fd(fd), m_size(size), m_mtime(mtime) {}
+
+FontFile::~FontFile()
+{
+    ::close(m_fd);
+}
+
+unsigned long FontFile::read(unsigned long offset, unsigned char *buffer, unsigned long count)
+{
+    auto readDirect = [this](unsigned long at, unsigned char *out, unsigned long length) {
+        unsigned long done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<unsigned long>(n);
+        }
+        return done;
+    };
+    if (count >= kWindowSize)
+        return readDirect(offset, buffer, count);
+    if (offset < m_windowStart || offset + count > m_windowStart + m_windowLength) {
+        m_window.resize(kWindowSize);
+        m_windowStart = offset;
+        m_windowLength = readDirect(offset, m_window.data(), kWindowSize);
+    }
+    const unsigned long available =
+        offset - m_windowStart < m_windowLength ? m_windowLength - (offset - m_windowStart) : 0;
+    const unsigned long n = std::min(count, available);
+    if (n > 0)
+        std::memcpy(buffer, m_window.data() + (offset - m_windowStart), n);
+    return n;
+}
+
+void initStream(FT_StreamRec &stream, FontFile &file)
+{
+    std::memset(&stream, 0, sizeof stream);
+    stream.size = static_cast<unsigned long>(file.size());
+    stream.descriptor.pointer = &file;
+    stream.read = readFromFontFile;
+    stream.close = nullptr; // the FontFile outlives every face that reads it
+}
+
+std::unique_ptr<Face> Face::open(const std::shared_ptr<FontFile> &file, long faceIndex)
+{
+    FT_Library lib = library();
+    if (!file || !lib)
+        return nullptr;
+    std::unique_ptr<Face> face(new Face);
+    face->m_file = file;
+    face->m_stream = std::make_unique<FT_StreamRec>();
+    initStream(*face->m_stream, *file);
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = face->m_stream.get();
+    FT_Face opened = nullptr;
+    if (FT_Open_Face(lib, &args, faceIndex, &opened) != 0 || !opened)
+        return nullptr;
+    face->m_face = opened;
+    return face;
+}
+
+Face::~Face()
+{
+    if (m_hbFont)
+        hb_font_destroy(m_hbFont); // drops its reference to the face first
+    if (m_face)
+        FT_Done_Face(m_face);
+}
+
+bool Face::attach(const std::shared_ptr<FontFile> &metrics)
+{
+    if (!m_face || !metrics)
+        return false;
+    FT_StreamRec stream;
+    initStream(stream, *metrics);
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream;
+    return FT_Attach_Stream(m_face, &args) == 0;
+}
+
+bool Face::setCharSize(FT_F26Dot6 size)
+{
+    if (m_charSize == size)
+        return true;
+    m_strike = -1;
+    m_charSize = 0;
+    m_hbCurrent = false;
+    if (!m_face || FT_Set_Char_Size(m_face, 0, size, 72, 72) != 0)
+        return false;
+    m_charSize = size;
+    return true;
+}
+
+bool Face::selectStrike(int strike)
+{
+    if (m_strike == strike)
+        return true;
+    m_charSize = 0;
+    m_strike = -1;
+    m_hbCurrent = false;
+    if (!m_face || FT_Select_Size(m_face, strike) != 0)
+        return false;
+    m_strike = strike;
+    return true;
+}
+
+hb_font_t *Face::harfBuzzFont(int loadFlags)
+{
+    if (!m_hbFont && m_face) {
+        m_hbFont = hb_ft_font_create_referenced(m_face);
+        m_hbCurrent = false;
+    }
+    if (m_hbFont && (!m_hbCurrent || m_hbLoadFlags != loadFlags)) {
+        hb_ft_font_set_load_flags(m_hbFont, loadFlags);
+        hb_ft_font_changed(m_hbFont);
+        m_hbCurrent = true;
+        m_hbLoadFlags = loadFlags;
+    }
+    return m_hbFont;
+}
+
+} // namespace typoscope::freetype

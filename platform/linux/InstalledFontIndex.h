@@ -1,0 +1,68 @@
+#pragma once
+// The fonts this machine has installed, as fontconfig lists them: one row per
+// file with the facts of its faces, and a look-up of faces by name for
+// enumeration and drawing. Built on first use and rebuilt only by rescan(),
+// so nothing here queries fontconfig or reads a font file per paint.
+// Threading: user-interface thread only.
+
+#include "platform/linux/FontFileNames.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace typoscope {
+
+class InstalledFontIndex {
+public:
+    struct File {
+        QString path;
+        std::vector<FontFaceFacts> faces;
+        QString fullNames;  // the faces' full names joined by " & "
+        QString kindSuffix; // of the first face
+    };
+    struct FaceRef {
+        int file = 0; // index into files()
+        int face = 0; // index into File::faces
+    };
+    struct MatchedFace {
+        QString path;
+        int faceIndex = 0;
+    };
+
+    // Sorted by path, so the order is stable while nothing changes.
+    const std::vector<File> &files();
+    // Faces whose family name (ID 1 or 16) or full name equals name on the
+    // first 31 characters, ignoring case; in file order.
+    const std::vector<FaceRef> &facesNamed(const QString &name);
+    const FontFaceFacts &facts(const FaceRef &ref) { return files()[static_cast<size_t>(ref.file)].faces[static_cast<size_t>(ref.face)]; }
+
+    // fontconfig's best match for a family name (how the interface's
+    // "Arial" finds Liberation Sans); remembered per request until rescan().
+    std::optional<MatchedFace> bestMatch(const QString &family, bool bold, bool italic);
+
+    // fontconfig re-reads its configuration and font folders, then the index
+    // is rebuilt. Facts of files whose size and time did not change are kept.
+    void rescan();
+
+    // The key names are compared by: the first 31 characters, case-folded.
+    static QString nameKey(const QString &name);
+
+private:
+    void build();
+
+    bool m_built = false;
+    std::vector<File> m_files;
+    QHash<QString, std::vector<FaceRef>> m_byName;
+    struct CachedFacts {
+        std::int64_t size = 0;
+        std::int64_t mtime = 0;
+        std::vector<FontFaceFacts> faces;
+    };
+    QHash<QString, CachedFacts> m_factsByPath;
+    QHash<QString, std::optional<MatchedFace>> m_matches;
+};
+
+} // namespace typoscope

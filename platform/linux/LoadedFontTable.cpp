@@ -1,0 +1,111 @@
+#include "platform/linux/LoadedFontTable.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace typoscope {
+namespace {
+
+bool isRegularFile(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<LoadedFace> openFaces(const std::shared_ptr<freetype::FontFile> &file,
+                                  const std::shared_ptr<freetype::FontFile> &metrics)
+{
+    std::vector<LoadedFace> faces;
+    auto first = freetype::Face::open(file, 0);
+    if (!first)
+        return faces;
+    // Metrics FreeType cannot attach make the pair no font, as they would
+    // for the system: the entry is the metrics file.
+    if (metrics && !first->attach(metrics))
+        return faces;
+    const long count = metrics ? 1 : std::min<long>(first->get()->num_faces, kMaxFacesPerFontFile);
+    faces.reserve(static_cast<size_t>(std::max<long>(count, 1)));
+    FontFaceFacts facts = factsOfFace(first->get());
+    faces.push_back({std::move(first), std::move(facts)});
+    for (long i = 1; i < count; ++i) {
+        auto face = freetype::Face::open(file, i);
+        if (!face)
+            continue; // a broken face of a collection is left out, the others stay
+        FontFaceFacts faceFacts = factsOfFace(face->get());
+        faces.push_back({std::move(face), std::move(faceFacts)});
+    }
+    return faces;
+}
+
+} // namespace
+
+std::optional<Type1LoadName> splitType1LoadName(const QString &loadName)
+{
+    static const QString marker = QStringLiteral(".pfm|");
+    for (qsizetype at = loadName.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
+         at = loadName.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
+        const QString metrics = loadName.left(at + 4);
+        const QString outline = loadName.mid(at + 5);
+        if (!outline.isEmpty() && isRegularFile(metrics))
+            return Type1LoadName{metrics, outline};
+    }
+    return std::nullopt;
+}
+
+int LoadedFontTable::add(const QString &loadName)
+{
+    if (loadName.isEmpty())
+        return 0;
+    for (const auto &resource : m_resources) {
+        if (resource->loadName == loadName) {
+            ++resource->references;
+            return static_cast<int>(resource->faces.size());
+        }
+    }
+    std::shared_ptr<freetype::FontFile> file;
+    std::shared_ptr<freetype::FontFile> metrics;
+    if (const auto pair = splitType1LoadName(loadName)) {
+        metrics = freetype::FontFile::open(pair->metricsPath);
+        if (!metrics)
+            return 0;
+        file = freetype::FontFile::open(pair->outlinePath);
+    } else {
+        file = freetype::FontFile::open(loadName);
+    }
+    if (!file)
+        return 0;
+    std::vector<LoadedFace> faces = openFaces(file, metrics);
+    if (faces.empty())
+        return 0;
+    auto resource = std::make_unique<LoadedResource>();
+    resource->loadName = loadName;
+    resource->references = 1;
+    resource->faces = std::move(faces);
+    const int count = static_cast<int>(resource->faces.size());
+    m_resources.push_back(std::move(resource));
+    return count;
+}
+
+bool LoadedFontTable::remove(const QString &loadName)
+{
+    const auto it = std::find_if(m_resources.begin(), m_resources.end(),
+                                 [&](const auto &resource) { return resource->loadName == loadName; });
+    if (it == m_resources.end())
+        return false;
+    if (--(*it)->references == 0)
+        m_resources.erase(it);
+    return true;
+}
+
+const LoadedResource *LoadedFontTable::find(const QString &loadName) const
+{
+    for (const auto &resource : m_resources) {
+        if (resource->loadName == loadName)
+            return resource.get();
+    }
+    return nullptr;
+}
+
+} // namespace typoscope

@@ -1,0 +1,386 @@
+#include "platform/linux/TextRenderer.h"
+
+#include <QImage>
+#include <QtEndian>
+#include <QPainter>
+#include <QPixmap>
+
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb-ft.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace typoscope {
+namespace {
+
+// FreeType's sizes are 16-bit and a glyph bitmap grows with the square of
+// the size: above this em size outlines are loaded at it and scaled up, and
+// only the visible part is ever rasterised.
+constexpr double kMaxLoadPpem = 2048.0;
+constexpr int kMaxImageSide = 16384;
+// FT_Outline_Embolden strength as a fraction of the em, as FreeType's own
+// emboldening uses; and the slant of a synthetic italic (about 12 degrees).
+constexpr int kEmboldenDivisor = 24;
+constexpr double kSlant = 0.2126;
+
+struct SizeSetup {
+    bool ok = false;
+    bool bitmapFont = false;
+    double ppem = 0;          // the em height asked for, in device pixels
+    double outlineScale = 1;  // applied to outlines loaded at a capped size
+    double bitmapScale = 1;   // applied to colour bitmap strikes
+    int loadFlags = FT_LOAD_DEFAULT;
+};
+
+struct LineMetrics {
+    int ascent = 0;  // logical pixels
+    int descent = 0; // logical pixels
+};
+
+SizeSetup setSize(freetype::Face &face, double ppem)
+{
+    FT_Face ft = face.get();
+    SizeSetup setup;
+    setup.ppem = ppem;
+    const int colour = FT_HAS_COLOR(ft) ? FT_LOAD_COLOR : 0;
+    if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
+        const double loadPpem = std::min(ppem, kMaxLoadPpem);
+        const auto size = static_cast<FT_F26Dot6>(std::max(1L, std::lround(loadPpem * 64)));
+        if (!face.setCharSize(size))
+            return setup;
+    setup.outlineScale = ppem / loadPpem;
+        setup.loadFlags = (setup.outlineScale > 1.0 ? FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP : FT_LOAD_TARGET_LIGHT) |
+                          colour;
+        setup.ok = true;
+        return setup;
+    }
+    if (ft->num_fixed_sizes <= 0 || !ft->available_sizes)
+        return setup;
+    // The largest strike not above the size asked for, else the smallest.
+    int best = -1;
+    int smallest = 0;
+    for (int i = 0; i < ft->num_fixed_sizes; ++i) {
+        const double strike = ft->available_sizes[i].y_ppem / 64.0;
+        if (strike < ft->available_sizes[smallest].y_ppem / 64.0)
+            smallest = i;
+        if (strike <= ppem && (best < 0 || strike > ft->available_sizes[best].y_ppem / 64.0))
+            best = i;
+    }
+    if (best < 0)
+        best = smallest;
+    if (!face.selectStrike(best))
+        return setup;
+    setup.bitmapFont = true;
+    const double strikePpem = ft->available_sizes[best].y_ppem / 64.0;
+    // Colour strikes (emoji) are scaled to the size; other bitmap fonts keep
+    // their pixels, as raster fonts do.
+    if (colour && strikePpem > 0)
+        setup.bitmapScale = ppem / strikePpem;
+    setup.loadFlags = FT_LOAD_DEFAULT | colour;
+    setup.ok = true;
+    return setup;
+}
+
+LineMetrics lineMetrics(FT_Face ft, const SizeSetup &setup, int pixelHeight, double dpr)
+{
+    LineMetrics metrics;
+    if (!setup.bitmapFont) {
+        double ascent = ft->ascender;
+        double descent = -ft->descender;
+        const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+        if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+            ascent = os2->usWinAscent;
+            descent = os2->usWinDescent;
+        }
+        const double scale = static_cast<double>(pixelHeight) / ft->units_per_EM;
+        metrics.ascent = static_cast<int>(std::lround(ascent * scale));
+        metrics.descent = static_cast<int>(std::lround(descent * scale));
+    } else {
+        const double scale = setup.bitmapScale / dpr;
+        metrics.ascent = static_cast<int>(std::lround(ft->size->metrics.ascender / 64.0 * scale));
+        metrics.descent = static_cast<int>(std::lround(-ft->size->metrics.descender / 64.0 * scale));
+    }
+    return metrics;
+}
+
+QSizeF logicalDeviceSize(QPaintDevice *device, double dpr)
+{
+    switch (device->devType()) {
+    case QInternal::Image:
+    case QInternal::Pixmap:
+        // These report their size in pixels, not in logical units.
+        return QSizeF(device->width() / dpr, device->height() / dpr);
+    default:
+        return QSizeF(device->width(), device->height());
+    }
+}
+
+// Source-over of a premultiplied colour scaled by coverage.
+inline void blend(quint32 &dst, quint32 colour, unsigned coverage)
+{
+    if (coverage == 0)
+        return;
+    auto channel = [](quint32 value, int shift) { return (value >> shift) & 0xFF; };
+    auto scaled = [](unsigned value, unsigned by) { // value * by / 255, rounded
+        const unsigned t = value * by + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    const unsigned sa = scaled(channel(colour, 24), coverage);
+    const unsigned inverse = 255 - sa;
+    quint32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const unsigned source = scaled(channel(colour, shift), coverage);
+        out |= static_cast<quint32>(std::min(255u, source + scaled(channel(dst, shift), inverse))) << shift;
+    }
+    dst = out;
+}
+
+struct SpanTarget {
+    QImage *image;
+    quint32 colour;
+};
+
+void drawSpans(int y, int count, const FT_Span *spans, void *user)
+{
+    auto *target = static_cast<SpanTarget *>(user);
+    QImage &image = *target->image;
+    const int row = image.height() - 1 - y; // FreeType's y axis points up
+    if (row < 0 || row >= image.height())
+        return;
+    auto *line = reinterpret_cast<quint32 *>(image.scanLine(row));
+    for (int i = 0; i < count; ++i) {
+        const int from = std::max(0, static_cast<int>(spans[i].x));
+        const int to = std::min(image.width(), spans[i].x + static_cast<int>(spans[i].len));
+        for (int x = from; x < to; ++x)
+            blend(line[x], target->colour, spans[i].coverage);
+    }
+}
+
+const unsigned char *bitmapRow(const FT_Bitmap &bitmap, unsigned row)
+{
+    if (bitmap.pitch >= 0)
+        return bitmap.buffer + static_cast<size_t>(row) * static_cast<size_t>(bitmap.pitch);
+    return bitmap.buffer + static_cast<size_t>(bitmap.rows - 1 - row) * static_cast<size_t>(-bitmap.pitch);
+}
+
+unsigned bitmapCoverage(const FT_Bitmap &bitmap, const unsigned char *row, unsigned x)
+{
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+        return (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+    if (bitmap.num_grays > 1 && bitmap.num_grays != 256)
+        return row[x] * 255u / (bitmap.num_grays - 1);
+    return row[x];
+}
+
+// A glyph bitmap as a premultiplied image in the line's colour (colour
+// glyphs keep their own colours); null for pixel modes we do not draw.
+QImage glyphImage(const FT_Bitmap &bitmap, quint32 colour)
+{
+    if (bitmap.width == 0 || bitmap.rows == 0 || !bitmap.buffer)
+        return {};
+    QImage image(static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    for (unsigned y = 0; y < bitmap.rows; ++y) {
+        const unsigned char *row = bitmapRow(bitmap, y);
+        auto *out = reinterpret_cast<quint32 *>(image.scanLine(static_cast<int>(y)));
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            // Premultiplied BGRA in memory is ARGB32_Premultiplied on little-endian.
+            for (unsigned x = 0; x < bitmap.width; ++x)
+                out[x] = qFromLittleEndian<quint32>(row + 4 * x);
+        } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            for (unsigned x = 0; x < bitmap.width; ++x) {
+                out[x] = 0;
+                blend(out[x], colour, bitmapCoverage(bitmap, row, x));
+            }
+        } else {
+            return {};
+        }
+    }
+    return image;
+}
+
+class HarfBuzzBuffer {
+public:
+    HarfBuzzBuffer() : m_buffer(hb_buffer_create()) {}
+    ~HarfBuzzBuffer() { hb_buffer_destroy(m_buffer); }
+    HarfBuzzBuffer(const HarfBuzzBuffer &) = delete;
+    HarfBuzzBuffer &operator=(const HarfBuzzBuffer &) = delete;
+    hb_buffer_t *get() const { return m_buffer; }
+
+private:
+    hb_buffer_t *m_buffer;
+};
+
+} // namespace
+
+int lineHeight(freetype::Face &face, int pixelHeight)
+{
+    FT_Face ft = face.get();
+    if (!ft || pixelHeight <= 0)
+        return 0;
+    const SizeSetup setup = setSize(face, pixelHeight);
+    if (!setup.ok)
+        return 0;
+    const LineMetrics metrics = lineMetrics(ft, setup, pixelHeight, 1.0);
+    return metrics.ascent + metrics.descent;
+}
+
+int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style,
+                   const QString &text, QPointF topLeft, const QRectF *clip)
+{
+    FT_Face ft = face.get();
+    QPaintDevice *device = painter.device();
+    if (!ft || !device || font.pixelHeight <= 0)
+        return 0;
+    const double dpr = std::max(1.0, device->devicePixelRatioF());
+    const SizeSetup setup = setSize(face, font.pixelHeight * dpr);
+    if (!setup.ok)
+        return 0;
+    const LineMetrics metrics = lineMetrics(ft, setup, font.pixelHeight, dpr);
+    const int height = metrics.ascent + metrics.descent;
+    if (text.isEmpty() || font.color.alpha() == 0)
+        return height;
+
+    // What can be seen, in logical units of the painter.
+    bool invertible = false;
+    const QTransform toLogical = painter.worldTransform().inverted(&invertible);
+    if (!invertible)
+        return height;
+    QRectF visible = toLogical.mapRect(QRectF(QPointF(0, 0), logicalDeviceSize(device, dpr)));
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect();
+    if (clip)
+        visible &= *clip;
+    if (visible.isEmpty())
+        return height;
+
+    hb_font_t *hbFont = face.harfBuzzFont(setup.loadFlags);
+    if (!hbFont)
+        return height;
+    HarfBuzzBuffer buffer;
+    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t *>(text.utf16()), static_cast<int>(text.size()),
+                        0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(hbFont, buffer.get(), nullptr, 0);
+    unsigned glyphCount = 0;
+    const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer.get(), &glyphCount);
+    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer.get(), &glyphCount);
+
+    // Where each glyph may put ink around its pen position, in device pixels
+    // (y down): the face's bounding box, or a generous guess for bitmaps.
+    const double positionScale = setup.bitmapFont ? setup.bitmapScale : setup.outlineScale;
+    double inkLeft, inkRight, inkTop, inkBottom;
+    if (!setup.bitmapFont && ft->bbox.xMax > ft->bbox.xMin && ft->bbox.yMax > ft->bbox.yMin) {
+        const double unit = setup.ppem / ft->units_per_EM;
+        inkLeft = ft->bbox.xMin * unit;
+        inkRight = ft->bbox.xMax * unit;
+        inkTop = -ft->bbox.yMax * unit;
+        inkBottom = -ft->bbox.yMin * unit;
+    } else {
+        const double em = setup.bitmapFont ? ft->size->metrics.y_ppem * setup.bitmapScale : setup.ppem;
+        inkLeft = -em;
+        inkRight = 2 * em;
+        inkTop = -2 * em;
+        inkBottom = em;
+    }
+    const double emboldening = style.emboldened ? setup.ppem / kEmboldenDivisor : 0;
+    inkLeft -= 2 + emboldening;
+    inkRight += 2 + emboldening + (style.slanted ? kSlant * std::max(0.0, -inkTop) : 0);
+    inkTop -= 2 + emboldening;
+    inkBottom += 2 + emboldening;
+
+    const double originX = topLeft.x() * dpr;
+    const double baseline = (topLeft.y() + metrics.ascent) * dpr;
+    struct Placed {
+        unsigned glyph;
+        double x, y; // pen position, device pixels, y down
+    };
+    std::vector<Placed> placed;
+    placed.reserve(glyphCount);
+    double penX = 0, penY = 0;
+    QRectF ink;
+    for (unsigned i = 0; i < glyphCount; ++i) {
+        const double x = originX + (penX + positions[i].x_offset) / 64.0 * positionScale;
+        const double y = baseline - (penY + positions[i].y_offset) / 64.0 * positionScale;
+        penX += positions[i].x_advance;
+        penY += positions[i].y_advance;
+        placed.push_back({infos[i].codepoint, x, y});
+        ink |= QRectF(QPointF(x + inkLeft, y + inkTop), QPointF(x + inkRight, y + inkBottom));
+    }
+    const QRectF visibleDevice(visible.x() * dpr, visible.y() * dpr, visible.width() * dpr, visible.height() * dpr);
+    const QRectF area = ink & visibleDevice;
+    if (area.isEmpty())
+        return height;
+    const int left = static_cast<int>(std::floor(area.left()));
+    const int top = static_cast<int>(std::floor(area.top()));
+    const int width = std::min(kMaxImageSide, static_cast<int>(std::ceil(area.right())) - left);
+    const int rows = std::min(kMaxImageSide, static_cast<int>(std::ceil(area.bottom())) - top);
+    if (width <= 0 || rows <= 0)
+        return height;
+    QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return height;
+    image.fill(Qt::transparent);
+    const quint32 colour = qPremultiply(font.color.rgba());
+    SpanTarget target{&image, colour};
+    bool drawn = false;
+
+    for (const Placed &glyph : placed) {
+        const double x = glyph.x - left;
+        const double y = glyph.y - top;
+        if (x + inkRight < 0 || x + inkLeft > width || y + inkBottom < 0 || y + inkTop > rows)
+            continue; // nothing of it can be seen: not even loaded
+        if (FT_Load_Glyph(ft, glyph.glyph, setup.loadFlags) != 0)
+            continue;
+        FT_GlyphSlot slot = ft->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_Outline &outline = slot->outline;
+            if (style.emboldened)
+                FT_Outline_Embolden(&outline, FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / kEmboldenDivisor);
+            if (style.slanted) {
+                FT_Matrix shear{0x10000, static_cast<FT_Fixed>(kSlant * 0x10000), 0, 0x10000};
+                FT_Outline_Transform(&outline, &shear);
+            }
+            if (setup.outlineScale != 1.0) {
+                const auto s = static_cast<FT_Fixed>(std::lround(setup.outlineScale * 0x10000));
+                FT_Matrix scale{s, 0, 0, s};
+                FT_Outline_Transform(&outline, &scale);
+            }
+            FT_Outline_Translate(&outline, std::lround(x * 64), std::lround((rows - y) * 64));
+            FT_BBox box;
+            FT_Outline_Get_CBox(&outline, &box);
+            if (box.xMax <= 0 || box.yMax <= 0 || box.xMin >= width * 64L || box.yMin >= rows * 64L)
+                continue;
+            FT_Raster_Params params{};
+            params.source = &outline;
+            params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+            params.gray_spans = drawSpans;
+            params.user = &target;
+            params.clip_box = {0, 0, width, rows};
+            if (FT_Outline_Render(freetype::library(), &outline, &params) == 0)
+                drawn = true;
+        } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+            const QImage bitmap = glyphImage(slot->bitmap, colour);
+            if (bitmap.isNull())
+                continue;
+            const double scale = setup.bitmapFont ? setup.bitmapScale : 1.0;
+            const QRectF place(x + slot->bitmap_left * scale, y - slot->bitmap_top * scale, bitmap.width() * scale,
+                               bitmap.height() * scale);
+            QPainter onto(&image);
+            onto.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1.0);
+            onto.drawImage(place, bitmap);
+            drawn = true;
+        }
+    }
+    if (drawn) {
+        image.setDevicePixelRatio(dpr);
+        painter.drawImage(QPointF(left / dpr, top / dpr), image);
+    }
+    return height;
+}
+
+} // namespace typoscope
