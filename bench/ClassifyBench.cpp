@@ -3,11 +3,17 @@
 // baseline is one case-insensitive comparison of two strings; each result
 // carries its cost per call and the ratio to that baseline, both measured in
 // this run.
+//
+// Then what an install adds to a table read: writing the value makes
+// fontconfig rescan, which must stay off every path that runs per paint.
 
+#include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/Classification.h"
 #include "sources/InstalledFontTable.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
@@ -166,5 +172,86 @@ void BM_CaseInsensitiveCompare(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CaseInsensitiveCompare);
+
+} // namespace
+
+namespace {
+
+// The Debian fonts of the machine, linked into the private Fonts folder, so
+// that fontconfig lists a desktop's worth of files.
+struct InstalledFixture {
+    LinuxPlatform platform;
+    InstalledFontTable table{platform};
+    int linked = 0;
+
+    InstalledFixture()
+    {
+        const QString fonts = platform.specialFolder(SpecialFolder::Fonts);
+        QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf"),
+                                                              QStringLiteral("*.ttc")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFile::link(path, fonts + QLatin1Char('/') + it.fileName()))
+                ++linked;
+        }
+        static_cast<LinuxFontServices &>(platform.fonts()).rescanInstalledFonts();
+        table.LoadInstalledFontTable();
+    }
+};
+
+InstalledFixture &installedFixture()
+{
+    static InstalledFixture f;
+    return f;
+}
+
+// One read of the system font key into the table, as at start-up.
+double loadTableNs()
+{
+    static const double ns = [] {
+        InstalledFixture &f = installedFixture();
+        std::vector<double> runs;
+        for (int run = 0; run < 15; ++run) {
+            const double start = cpuNs();
+            f.table.LoadInstalledFontTable();
+            runs.push_back(cpuNs() - start);
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
+    }();
+    return ns;
+}
+
+void BM_LoadInstalledFontTable(benchmark::State &state)
+{
+    InstalledFixture &f = installedFixture();
+    const double start = cpuNs();
+    for (auto _ : state)
+        f.table.LoadInstalledFontTable();
+    state.counters["ms_per_call"] = (cpuNs() - start) / double(state.iterations()) / 1e6;
+    state.counters["rows"] = double(f.table.InstalledFontNames().size());
+    state.counters["linked_files"] = f.linked;
+}
+BENCHMARK(BM_LoadInstalledFontTable)->Unit(benchmark::kMillisecond);
+
+// The install's refresh: write the value (store + fontconfig rescan), then
+// read the table again.
+void BM_InstallWriteAndReload(benchmark::State &state)
+{
+    InstalledFixture &f = installedFixture();
+    const double baseline = loadTableNs();
+    auto key = f.platform.registry().openKey(RegistryRoot::LocalMachine, kNtFontsKeyPath, false);
+    const double start = cpuNs();
+    for (auto _ : state) {
+        key->writeString(QStringLiteral("Bench Face (TrueType)"), QStringLiteral("benchface.ttf"));
+        f.table.LoadInstalledFontTable();
+    }
+    const double perCall = (cpuNs() - start) / double(state.iterations());
+    state.counters["ms_per_call"] = perCall / 1e6;
+    state.counters["load_ms"] = baseline / 1e6;
+    state.counters["ratio_to_load"] = perCall / baseline;
+}
+BENCHMARK(BM_InstallWriteAndReload)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,24 +13,24 @@ namespace typoscope {
 
 inline QString caseFoldKey(QStringView text)
 {
-    QString key;
-    key.reserve(text.size());
+    // Simple folding keeps every code point in its plane, so the key is as
+    // long as the text.
     const qsizetype n = text.size();
+    QString key(n, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
+    const char16_t *in = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1]));
-            if (QChar::requiresSurrogates(folded)) {
-                key.append(QChar(QChar::highSurrogate(folded)));
-                key.append(QChar(QChar::lowSurrogate(folded)));
-            } else {
-                key.append(QChar(static_cast<char16_t>(folded)));
-            }
-            ++i;
-        } else if (c.isSurrogate()) {
-            key.append(c);
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
+            out[i] = QChar::highSurrogate(folded);
+            out[++i] = QChar::lowSurrogate(folded);
+        } else if (QChar::isSurrogate(c)) {
+            out[i] = c;
         } else {
-            key.append(QChar(static_cast<char16_t>(QChar::toCaseFolded(c.unicode()))));
+            out[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
         }
     }
     return key;

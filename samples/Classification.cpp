@@ -11,20 +11,21 @@ namespace {
 // upper-cased file name would then miss a value holding "ß".
 QString upperCased(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *from = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, text[i + 1]));
-            out.append(QChar(QChar::highSurrogate(upper)));
-            out.append(QChar(QChar::lowSurrogate(upper)));
-            ++i;
-        } else if (QChar::requiresSurrogates(QChar::toUpper(c.unicode()))) {
-            out.append(c);
+        const char16_t c = from[i];
+        if (c < 0x80) {
+            to[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(from[i + 1])) {
+            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, from[i + 1]));
+            to[i] = QChar::highSurrogate(upper);
+            to[++i] = QChar::lowSurrogate(upper);
         } else {
-            out.append(QChar(static_cast<char16_t>(QChar::toUpper(c.unicode()))));
+            const char32_t upper = QChar::toUpper(char32_t(c));
+            to[i] = QChar::requiresSurrogates(upper) ? c : char16_t(upper);
         }
     }
     return out;
@@ -51,9 +52,15 @@ QString ClassifyFontEntry(const QString &face, const QString &path, const Instal
 
     static const QString kSpacedSuffix = caseFoldKey(u" (TrueType)");
     static const QString kTightSuffix = caseFoldKey(u"(TrueType)");
-    const QString faceKey = caseFoldKey(face);
-    const bool faceRegistered = table.hasNameKey(faceKey + kSpacedSuffix) || table.hasNameKey(faceKey) ||
-                                table.hasNameKey(faceKey + kTightSuffix);
+    // The three probes share one buffer: this runs for every painted entry.
+    QString probe = caseFoldKey(face);
+    const qsizetype faceLength = probe.size();
+    probe.reserve(faceLength + kSpacedSuffix.size());
+    bool faceRegistered = table.hasNameKey(probe.append(kSpacedSuffix));
+    if (!faceRegistered) {
+        probe.truncate(faceLength);
+        faceRegistered = table.hasNameKey(probe) || table.hasNameKey(probe.append(kTightSuffix));
+    }
     const bool nameRegistered = table.hasFile(upperCased(fileName));
     const bool pathRegistered = table.hasFile(path);
 
