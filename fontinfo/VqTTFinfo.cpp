@@ -28,35 +28,34 @@ constexpr std::uint16_t kPlatformMicrosoft = 3;
 
 // Name IDs 0 to 14, in the record's field order.
 constexpr std::array<QByteArray tTTFList::*, 15> kNameFields = {
-    &tTTFList::Copyright,      &tTTFList::Family,      &tTTFList::Subfamily,
-    &tTTFList::UniqueID,       &tTTFList::FullName,    &tTTFList::VersionString,
-    &tTTFList::PostScriptName, &tTTFList::Trademark,   &tTTFList::Manufacturer,
-    &tTTFList::Designer,       &tTTFList::Description, &tTTFList::VendorURL,
-    &tTTFList::DesignerURL,    &tTTFList::LicenseDescription, &tTTFList::LicenseURL,
+    &tTTFList::Copyright,      &tTTFList::Family,
+    &tTTFList::Subfamily,      &tTTFList::UniqueID,
+    &tTTFList::FullName,       &tTTFList::VersionString,
+    &tTTFList::PostScriptName, &tTTFList::Trademark,
+    &tTTFList::Manufacturer,   &tTTFList::Designer,
+    &tTTFList::Description,    &tTTFList::VendorURL,
+    &tTTFList::DesignerURL,    &tTTFList::LicenseDescription,
+    &tTTFList::LicenseURL,
 };
 
-std::uint16_t bigEndian16(const unsigned char *bytes)
-{
+std::uint16_t bigEndian16(const unsigned char *bytes) {
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
-std::uint32_t bigEndian32(const unsigned char *bytes)
-{
+std::uint32_t bigEndian32(const unsigned char *bytes) {
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
            std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
 }
 
 // Codes travel as signed 16-bit numbers; anything that would not fit (or a
 // file implementation reporting nonsense) becomes a plain input/output error.
-std::int16_t asErrorCode(int code)
-{
+std::int16_t asErrorCode(int code) {
     return code > 0 && code <= std::numeric_limits<std::int16_t>::max()
                ? static_cast<std::int16_t>(code)
                : static_cast<std::int16_t>(EIO);
 }
 
-void seekTo(std::int64_t position)
-{
+void seekTo(std::int64_t position) {
     if (position < 0 || position > kLastSeekablePosition)
         throw NamingReadError(EINVAL);
 }
@@ -64,8 +63,7 @@ void seekTo(std::int64_t position)
 // Reads exactly length bytes: 0, the system's code, or 100 when the file ends
 // first. Reading nothing always succeeds, wherever the position lies.
 int readExactly(RandomAccessFile &file, std::int64_t position, unsigned char *buffer,
-                std::size_t length)
-{
+                std::size_t length) {
     if (length == 0)
         return 0;
     std::size_t got = 0;
@@ -80,18 +78,18 @@ int readExactly(RandomAccessFile &file, std::int64_t position, unsigned char *bu
 // offset, or the code of the read that ended the walk. A block of entries is
 // read at a time so that walking a big file costs few reads; the outcome is
 // the same as entry by entry.
-int findNamingTable(RandomAccessFile &file, std::uint32_t &tableOffset)
-{
+int findNamingTable(RandomAccessFile &file, std::uint32_t &tableOffset) {
     std::array<unsigned char, kWalkBlockSize> block;
     std::int64_t position = kFirstDirectoryEntry;
     for (;;) {
         if (position > kLastSeekablePosition)
             return TVqTTFinfo::kReadPastEnd;
         // Entries may start at any seekable position; the block ends on an entry.
-        const std::int64_t entriesLeft = (kLastSeekablePosition - position) / kDirectoryEntrySize + 1;
-        const std::size_t length =
-            static_cast<std::size_t>(std::min<std::int64_t>(entriesLeft, kWalkBlockSize / kDirectoryEntrySize)) *
-            kDirectoryEntrySize;
+        const std::int64_t entriesLeft =
+            (kLastSeekablePosition - position) / kDirectoryEntrySize + 1;
+        const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(
+                                       entriesLeft, kWalkBlockSize / kDirectoryEntrySize)) *
+                                   kDirectoryEntrySize;
         std::size_t got = 0;
         const int error = file.readAt(position, block.data(), length, got);
         got = std::min(got, length);
@@ -109,8 +107,54 @@ int findNamingTable(RandomAccessFile &file, std::uint32_t &tableOffset)
     }
 }
 
-bool isAcceptedRecord(std::uint16_t platformId, std::uint16_t encodingId, std::uint16_t languageId)
-{
+// Hands out the name records one after another, fetching a block of them per
+// read; the outcome is the same as reading record by record, including where
+// a short or failed read stops the sequence.
+class RecordCursor {
+public:
+    RecordCursor(RandomAccessFile &file, std::int64_t first)
+        : m_file(file), m_position(first), m_start(first) {}
+
+    std::int64_t position() const { return m_position; }
+
+    // Copies the next record: 0, or the code of the read that could not give it.
+    int next(unsigned char *record, int recordsLeft) {
+        if (m_position + std::int64_t(kNameRecordSize) > m_start + std::int64_t(m_got)) {
+            if (m_ended)
+                return m_code;
+            refill(recordsLeft);
+            if (m_position + std::int64_t(kNameRecordSize) > m_start + std::int64_t(m_got))
+                return m_code;
+        }
+        std::memcpy(record, m_block.data() + (m_position - m_start), kNameRecordSize);
+        m_position += std::int64_t(kNameRecordSize);
+        return 0;
+    }
+
+private:
+    void refill(int recordsLeft) {
+        const std::size_t length =
+            std::min<std::size_t>(std::size_t(recordsLeft), m_block.size() / kNameRecordSize) *
+            kNameRecordSize;
+        m_start = m_position;
+        std::size_t got = 0;
+        const int error = m_file.readAt(m_start, m_block.data(), length, got);
+        m_got = std::min(got, length);
+        m_ended = error != 0 || m_got < length;
+        m_code = error != 0 ? error : TVqTTFinfo::kReadPastEnd;
+    }
+
+    RandomAccessFile &m_file;
+    std::array<unsigned char, 341 * kNameRecordSize> m_block;
+    std::int64_t m_position;
+    std::int64_t m_start;
+    std::size_t m_got = 0;
+    bool m_ended = false;
+    int m_code = TVqTTFinfo::kReadPastEnd;
+};
+
+bool isAcceptedRecord(std::uint16_t platformId, std::uint16_t encodingId,
+                      std::uint16_t languageId) {
     // Microsoft, symbol or Unicode BMP, any English sublanguage or French (Canada).
     return platformId == kPlatformMicrosoft && encodingId <= 1 &&
            ((languageId & 0xFF) == 0x09 || languageId == 0x0C0C);
@@ -118,8 +162,7 @@ bool isAcceptedRecord(std::uint16_t platformId, std::uint16_t encodingId, std::u
 
 // Keeps every odd byte and the printable ASCII even bytes: UTF-16BE Latin-1
 // text becomes 8-bit text, and plain 8-bit text mostly survives.
-QByteArray decodeName(const unsigned char *bytes, std::size_t length)
-{
+QByteArray decodeName(const unsigned char *bytes, std::size_t length) {
     QByteArray text;
     text.reserve(static_cast<qsizetype>(length));
     for (std::size_t i = 0; i < length; ++i) {
@@ -133,14 +176,12 @@ QByteArray decodeName(const unsigned char *bytes, std::size_t length)
 } // namespace
 
 NamingReadError::NamingReadError(int code)
-    : std::runtime_error("naming table read failed with code " + std::to_string(code)), m_code(code)
-{
-}
+    : std::runtime_error("naming table read failed with code " + std::to_string(code)),
+      m_code(code) {}
 
 TVqTTFinfo::TVqTTFinfo(Platform &platform) : m_platform(platform) {}
 
-void TVqTTFinfo::ReadFontInfo(const QString &FileName, tTTFList *Info, std::int16_t &ErrorCode)
-{
+void TVqTTFinfo::ReadFontInfo(const QString &FileName, tTTFList *Info, std::int16_t &ErrorCode) {
     ErrorCode = -1;
     if (!Info)
         return;
@@ -158,8 +199,7 @@ void TVqTTFinfo::ReadFontInfo(const QString &FileName, tTTFList *Info, std::int1
 }
 
 void TVqTTFinfo::readOpenedFile(RandomAccessFile &file, const QString &path, tTTFList &info,
-                                std::int16_t &errorCode)
-{
+                                std::int16_t &errorCode) {
     info = tTTFList{};
     info.ReadStage = 2;
     info.FilePath = path;
@@ -188,12 +228,12 @@ void TVqTTFinfo::readOpenedFile(RandomAccessFile &file, const QString &path, tTT
 
     const std::uint16_t count = bigEndian16(header.data() + 2);
     const std::int64_t storage = std::int64_t(table) + bigEndian16(header.data() + 4);
-    std::int64_t recordPosition = std::int64_t(table) + std::int64_t(kNamingHeaderSize);
+    RecordCursor records(file, std::int64_t(table) + std::int64_t(kNamingHeaderSize));
     std::array<unsigned char, kMaxStringBytes> string;
-    for (int p = 1; p <= count; ++p, recordPosition += kNameRecordSize) {
-        seekTo(recordPosition);
-        std::array<unsigned char, kNameRecordSize> record;
-        if (const int code = readExactly(file, recordPosition, record.data(), record.size()); code != 0) {
+    for (int p = 1; p <= count; ++p) {
+        seekTo(records.position());
+        std::array<unsigned char, kNameRecordSize> record{};
+        if (const int code = records.next(record.data(), count - p + 1); code != 0) {
             errorCode = asErrorCode(code);
             return;
         }

@@ -18,8 +18,7 @@ using namespace typoscope::test;
 
 namespace {
 
-void writeBytes(const QString &path, const std::string &bytes)
-{
+void writeBytes(const QString &path, const std::string &bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -27,8 +26,7 @@ void writeBytes(const QString &path, const std::string &bytes)
 
 // Copyright carries U+0080 and U+0099: the reader keeps their low bytes,
 // which Windows-1252 shows as the euro and trade mark signs.
-std::string namedFont()
-{
+std::string namedFont() {
     return buildNamingFont({msName(0, u"\u00A9 2024 \u0080\u0099 K\u00F6rvanta"),
                             msName(1, u"Crafted"), msName(2, u"Regular"),
                             msName(5, u"Version 1.0")})
@@ -42,9 +40,10 @@ struct PanelCase {
     QString expected; // "%1" stands for the entry's full path
 };
 
-const QString kHint = QStringLiteral("When you install an uninstalled font, it will be copied into "
-                                     "WINDOWS\\Fonts folder.This font is always available even after "
-                                     "a reboot.");
+const QString kHint =
+    QStringLiteral("When you install an uninstalled font, it will be copied into "
+                   "WINDOWS\\Fonts folder.This font is always available even after "
+                   "a reboot.");
 
 const PanelCase kPanelCases[] = {
     {"FiveNamingLines", QStringLiteral("Caf\u00E9.ttf"),
@@ -78,10 +77,9 @@ const PanelCase kPanelCases[] = {
 
 class InfoPanelText : public testing::TestWithParam<PanelCase> {};
 
-TEST_P(InfoPanelText, ShowsNamesOrTheInstallHint)
-{
-    const QString path = TestEnvironment::makeFolder(QStringLiteral("panel")) + QLatin1Char('/') +
-                         GetParam().entry;
+TEST_P(InfoPanelText, ShowsNamesOrTheInstallHint) {
+    const QString path =
+        TestEnvironment::makeFolder(QStringLiteral("panel")) + QLatin1Char('/') + GetParam().entry;
     GetParam().make(path);
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
@@ -95,15 +93,13 @@ TEST_P(InfoPanelText, ShowsNamesOrTheInstallHint)
 INSTANTIATE_TEST_SUITE_P(InfoPanelCases, InfoPanelText, testing::ValuesIn(kPanelCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(InfoPanelText, HintIsTheOneTheUserReads)
-{
+TEST(InfoPanelText, HintIsTheOneTheUserReads) {
     EXPECT_EQ(installHintText(), kHint);
 }
 
-TEST(InfoPanelText, MemoShowsFiveLines)
-{
-    const QString path = TestEnvironment::makeFolder(QStringLiteral("panel-memo")) +
-                         QStringLiteral("/Memo.ttf");
+TEST(InfoPanelText, MemoShowsFiveLines) {
+    const QString path =
+        TestEnvironment::makeFolder(QStringLiteral("panel-memo")) + QStringLiteral("/Memo.ttf");
     writeBytes(path, namedFont());
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
@@ -117,28 +113,29 @@ TEST(InfoPanelText, MemoShowsFiveLines)
     EXPECT_FALSE(lbinfo.toPlainText().contains(u'\r'));
 }
 
-TEST(InfoPanelStatus, PathThreeBlanksAndPosition)
-{
+TEST(InfoPanelStatus, PathThreeBlanksAndPosition) {
     EXPECT_EQ(entryPositionText(QStringLiteral("/fonts/arial.ttf"), 2, 120),
               QStringLiteral("/fonts/arial.ttf   3 of 120"));
-    EXPECT_EQ(entryPositionText(QStringLiteral("/a b/x.otf"), 0, 1), QStringLiteral("/a b/x.otf   1 of 1"));
+    EXPECT_EQ(entryPositionText(QStringLiteral("/a b/x.otf"), 0, 1),
+              QStringLiteral("/a b/x.otf   1 of 1"));
 }
 
-TEST(InfoPanelCodePage, Windows1252)
-{
+TEST(InfoPanelCodePage, Windows1252) {
     const struct {
         unsigned char byte;
         char16_t shown;
     } cases[] = {
-        {0x41, u'A'},     {0x7F, 0x007F},   {0x80, u'\u20AC'}, {0x81, 0x0081}, {0x8A, u'\u0160'},
-        {0x8D, 0x008D},   {0x92, u'\u2019'}, {0x99, u'\u2122'}, {0x9D, 0x009D}, {0x9F, u'\u0178'},
-        {0xA0, 0x00A0},   {0xA9, u'\u00A9'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'},
+        {0x41, u'A'},   {0x7F, 0x007F},    {0x80, u'\u20AC'}, {0x81, 0x0081},    {0x8A, u'\u0160'},
+        {0x8D, 0x008D}, {0x92, u'\u2019'}, {0x99, u'\u2122'}, {0x9D, 0x009D},    {0x9F, u'\u0178'},
+        {0xA0, 0x00A0}, {0xA9, u'\u00A9'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'},
     };
     for (const auto &c : cases) {
         const char byte = static_cast<char>(c.byte);
-        EXPECT_EQ(fromWindows1252(QByteArrayView(&byte, 1)), QString(QChar(c.shown))) << int(c.byte);
+        EXPECT_EQ(fromWindows1252(QByteArrayView(&byte, 1)), QString(QChar(c.shown)))
+            << int(c.byte);
     }
-    EXPECT_EQ(fromWindows1252(QByteArrayView("a\x80z\0!", 5)), QStringView(u"a\u20ACz\0!", 5).toString());
+    EXPECT_EQ(fromWindows1252(QByteArrayView("a\x80z\0!", 5)),
+              QStringView(u"a\u20ACz\0!", 5).toString());
 }
 
 } // namespace

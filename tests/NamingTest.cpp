@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -35,8 +36,7 @@ struct ReadOutcome {
     int thrownCode = 0;
 };
 
-ReadOutcome readFrom(MemoryFile &file)
-{
+ReadOutcome readFrom(MemoryFile &file) {
     ReadOutcome outcome;
     try {
         TVqTTFinfo::readOpenedFile(file, kCraftedPath, outcome.info, outcome.code);
@@ -66,8 +66,7 @@ const std::pair<const char *, QByteArray tTTFList::*> kNameFields[] = {
 };
 
 // Every field, so that a stray write fails a case as much as a missing one.
-void expectSameRecord(const tTTFList &actual, const tTTFList &expected)
-{
+void expectSameRecord(const tTTFList &actual, const tTTFList &expected) {
     for (const auto &[name, field] : kNameFields)
         EXPECT_EQ(actual.*field, expected.*field) << name;
     EXPECT_EQ(actual.PlatformID, expected.PlatformID);
@@ -154,7 +153,14 @@ const RecordCase kRecordCases[] = {
          r.ReadStage = 302;
      }},
     {"OddBytesKeptEvenOnlyWhenPrintable",
-     {{3, 1, 0x0409, 0, std::string("\x01" "A" "\x7F" "\x90" "Z" "\x00", 6)}},
+     {{3, 1, 0x0409, 0,
+       std::string("\x01"
+                   "A"
+                   "\x7F"
+                   "\x90"
+                   "Z"
+                   "\x00",
+                   6)}},
      [](tTTFList &r) {
          r.Copyright = QByteArray("A\x90Z\0", 4);
          r.ReadStage = 301;
@@ -180,8 +186,7 @@ const RecordCase kRecordCases[] = {
 
 class NamingRecords : public testing::TestWithParam<RecordCase> {};
 
-TEST_P(NamingRecords, FillsTheRecordFromAcceptedNames)
-{
+TEST_P(NamingRecords, FillsTheRecordFromAcceptedNames) {
     const NamingFont font = buildNamingFont(GetParam().names);
     MemoryFile file(font.bytes);
     const ReadOutcome outcome = readFrom(file);
@@ -201,8 +206,7 @@ TEST_P(NamingRecords, FillsTheRecordFromAcceptedNames)
 INSTANTIATE_TEST_SUITE_P(NamingCases, NamingRecords, testing::ValuesIn(kRecordCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(NamingRecords, WalkGoesPastTheDirectoryInFewReads)
-{
+TEST(NamingRecords, WalkGoesPastTheDirectoryInFewReads) {
     // The walk ignores the table count and runs on to the end of the file;
     // a long stretch must still not cost one read per entry.
     NamingFont font = buildNamingFont({msName(1, u"Far")});
@@ -219,8 +223,7 @@ TEST(NamingRecords, WalkGoesPastTheDirectoryInFewReads)
 }
 
 // The base of every failure case: three accepted names, strings after the records.
-NamingFont failureBase()
-{
+NamingFont failureBase() {
     return buildNamingFont({msName(1, u"Kept"), msName(2, u"Next"), msName(4, u"Last")});
 }
 
@@ -233,96 +236,152 @@ struct FailureCase {
     QByteArrayList kept; // Family, Subfamily, FullName after the failure
 };
 
-std::unique_ptr<MemoryFile> cutAt(std::string bytes, std::size_t size)
-{
+std::unique_ptr<MemoryFile> cutAt(std::string bytes, std::size_t size) {
     bytes.resize(size);
     return std::make_unique<MemoryFile>(std::move(bytes));
 }
 
 const FailureCase kFailureCases[] = {
     {"TruncatedInOffsetTable", [](NamingFont f) { return cutAt(f.bytes, 8); }, 100, 0, 2, {}},
-    {"TruncatedInDirectory", [](NamingFont f) { return cutAt(f.bytes, f.nameEntry + 10); }, 100, 0, 2, {}},
-    {"TruncatedInNamingHeader", [](NamingFont f) { return cutAt(f.bytes, f.table + 4); }, 100, 0, 2, {}},
+    {"TruncatedInDirectory",
+     [](NamingFont f) { return cutAt(f.bytes, f.nameEntry + 10); },
+     100,
+     0,
+     2,
+     {}},
+    {"TruncatedInNamingHeader",
+     [](NamingFont f) { return cutAt(f.bytes, f.table + 4); },
+     100,
+     0,
+     2,
+     {}},
     {"TruncatedInRecord",
      [](NamingFont f) {
          putBigEndian16(f.bytes, f.records, 1); // the first record is a Macintosh one
          return cutAt(f.bytes, f.records + 12 + 6);
      },
-     100, 0, 3, {}},
+     100,
+     0,
+     3,
+     {}},
     {"RecordsRunPastEnd",
      [](NamingFont f) {
          putBigEndian16(f.bytes, f.table + 2, 0xFFFF);
          return std::make_unique<MemoryFile>(f.bytes);
      },
-     100, 0, 303, {"Kept", "Next", "Last"}},
+     100,
+     0,
+     303,
+     {"Kept", "Next", "Last"}},
     {"TruncatedInStringStorage",
-     [](NamingFont f) { return cutAt(f.bytes, f.storage + 10); }, 0, 100, 302, {"Kept"}},
+     [](NamingFont f) { return cutAt(f.bytes, f.storage + 10); },
+     0,
+     100,
+     302,
+     {"Kept"}},
     {"StringOffsetPastEnd",
      [](NamingFont f) {
          putBigEndian16(f.bytes, f.records + 24 + 10, 0xFFF0);
          return std::make_unique<MemoryFile>(f.bytes);
      },
-     0, 100, 303, {"Kept", "Next"}},
+     0,
+     100,
+     303,
+     {"Kept", "Next"}},
     {"UnstoredNameIdOutsideStillFails",
      [](NamingFont f) {
          putBigEndian16(f.bytes, f.records + 12 + 6, 16);
          putBigEndian16(f.bytes, f.records + 12 + 10, 0xFFF0);
          return std::make_unique<MemoryFile>(f.bytes);
      },
-     0, 100, 302, {"Kept"}},
+     0,
+     100,
+     302,
+     {"Kept"}},
     {"RefusedRecordOutsideNeverRead",
      [](NamingFont f) {
          putBigEndian16(f.bytes, f.records + 12 + 4, 0x0407);
          putBigEndian16(f.bytes, f.records + 12 + 10, 0xFFF0);
          return std::make_unique<MemoryFile>(f.bytes);
      },
-     0, 0, 303, {"Kept", "", "Last"}},
+     0,
+     0,
+     303,
+     {"Kept", "", "Last"}},
     {"TableOffsetTopBitSet",
      [](NamingFont f) {
          putBigEndian32(f.bytes, f.nameEntry + 8, 0x80000000u);
          return std::make_unique<MemoryFile>(f.bytes);
      },
-     0, EINVAL, 2, {}},
+     0,
+     EINVAL,
+     2,
+     {}},
     {"TableOffsetPastEnd",
      [](NamingFont f) {
          putBigEndian32(f.bytes, f.nameEntry + 8, 0x7FFFFFF0u);
          return std::make_unique<MemoryFile>(f.bytes);
      },
-     100, 0, 2, {}},
+     100,
+     0,
+     2,
+     {}},
     {"NameTagOffTheGrid",
      [](NamingFont f) {
          f.bytes.replace(f.nameEntry, 4, "nome");
          f.bytes.replace(f.nameEntry + 4, 4, "name");
          return std::make_unique<MemoryFile>(f.bytes);
      },
-     100, 0, 2, {}},
+     100,
+     0,
+     2,
+     {}},
     {"ReadErrorInDirectory",
      [](NamingFont f) {
          auto file = std::make_unique<MemoryFile>(f.bytes);
          file->failReadsFrom(static_cast<std::int64_t>(f.nameEntry + 4));
          return file;
      },
-     EIO, 0, 2, {}},
+     EIO,
+     0,
+     2,
+     {}},
+    {"ReadErrorInRecord",
+     [](NamingFont f) {
+         putBigEndian16(f.bytes, f.records, 1);
+         auto file = std::make_unique<MemoryFile>(f.bytes);
+         file->failReadsFrom(static_cast<std::int64_t>(f.records + 12 + 4));
+         return file;
+     },
+     EIO,
+     0,
+     3,
+     {}},
     {"ReadErrorInString",
      [](NamingFont f) {
          auto file = std::make_unique<MemoryFile>(f.bytes);
          file->failReadsFrom(static_cast<std::int64_t>(f.storage + 9));
          return file;
      },
-     0, EIO, 302, {"Kept"}},
+     0,
+     EIO,
+     302,
+     {"Kept"}},
     {"UnknownFileSize",
      [](NamingFont f) {
          auto file = std::make_unique<MemoryFile>(f.bytes);
          file->failSize();
          return file;
      },
-     0, EIO, 2, {}},
+     0,
+     EIO,
+     2,
+     {}},
 };
 
 class NamingFailures : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(NamingFailures, ReportCodeOrRaiseAndKeepEarlierNames)
-{
+TEST_P(NamingFailures, ReportCodeOrRaiseAndKeepEarlierNames) {
     const FailureCase &c = GetParam();
     const std::unique_ptr<MemoryFile> file = c.file(failureBase());
     const ReadOutcome outcome = readFrom(*file);
@@ -343,33 +402,88 @@ TEST_P(NamingFailures, ReportCodeOrRaiseAndKeepEarlierNames)
 INSTANTIATE_TEST_SUITE_P(NamingCases, NamingFailures, testing::ValuesIn(kFailureCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A file with no end, all zeros: the walk must still stop, at the last
-// position a signed 32-bit seek reaches.
-class EndlessZeros : public RandomAccessFile {
+// A file far bigger than a signed 32-bit position reaches, all zeros but for
+// a few patches; nothing past that position may be asked for.
+class HugeFile : public RandomAccessFile {
 public:
+    std::map<std::int64_t, std::string> patches;
     std::int64_t lastOffset = 0;
-    std::int64_t size() const override { return std::numeric_limits<std::int64_t>::max(); }
+
+    std::int64_t size() const override { return std::int64_t(3) << 30; }
     std::uint32_t attributes() const override { return 0100644; }
-    int readAt(std::int64_t offset, void *buffer, std::size_t length, std::size_t &bytesRead) override
-    {
-        lastOffset = offset;
-        std::memset(buffer, 0, length);
+    int readAt(std::int64_t offset, void *buffer, std::size_t length,
+               std::size_t &bytesRead) override {
+        lastOffset = std::max(lastOffset, offset);
+        auto *out = static_cast<char *>(buffer);
+        std::memset(out, 0, length);
+        for (const auto &[at, bytes] : patches) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const std::int64_t position = at + std::int64_t(i);
+                if (position >= offset && position < offset + std::int64_t(length))
+                    out[position - offset] = bytes[i];
+            }
+        }
         bytesRead = length;
         return 0;
     }
 };
 
-TEST(NamingFailures, WalkStopsWhereSeeksEnd)
-{
-    EndlessZeros file;
-    tTTFList info;
-    std::int16_t code = 0;
-    TVqTTFinfo::readOpenedFile(file, kCraftedPath, info, code);
-    EXPECT_EQ(code, 100);
-    EXPECT_EQ(info.ReadStage, 2);
-    EXPECT_LE(file.lastOffset, std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(info.FileSize, std::numeric_limits<std::int32_t>::max());
+std::string bigEndian(std::initializer_list<std::uint16_t> values) {
+    std::string bytes;
+    for (const std::uint16_t value : values) {
+        bytes.push_back(static_cast<char>(value >> 8));
+        bytes.push_back(static_cast<char>(value & 0xFF));
+    }
+    return bytes;
 }
+
+struct SeekLimitCase {
+    const char *name;
+    std::uint32_t table; // 0: no naming table at all
+    std::string naming;  // the naming table's bytes, at table
+    std::int16_t code;
+    int thrownCode;
+    std::int32_t readStage;
+};
+
+const SeekLimitCase kSeekLimitCases[] = {
+    {"WalkStopsAtTheLastPosition", 0, {}, 100, 0, 2},
+    // Header readable just below 2^31; the second record lies above it.
+    {"RecordAboveTheLimit", 0x7FFFFFF0u, bigEndian({0, 3, 42}), 0, EINVAL, 3},
+    // The string storage starts at 2^31.
+    {"StringAboveTheLimit", 0x7FFFFF00u, bigEndian({0, 1, 0x100, 3, 1, 0x0409, 1, 4, 0}), 0, EINVAL,
+     301},
+};
+
+class NamingSeekLimits : public testing::TestWithParam<SeekLimitCase> {};
+
+TEST_P(NamingSeekLimits, StopOrRaiseAtSigned32BitPositions) {
+    const SeekLimitCase &c = GetParam();
+    HugeFile file;
+    if (c.table != 0) {
+        file.patches[12] = "name" + std::string(12, '\0');
+        putBigEndian32(file.patches[12], 8, c.table);
+        file.patches[c.table] = c.naming;
+    }
+    ReadOutcome outcome;
+    try {
+        TVqTTFinfo::readOpenedFile(file, kCraftedPath, outcome.info, outcome.code);
+    } catch (const NamingReadError &error) {
+        outcome.threw = true;
+        outcome.thrownCode = error.code();
+    }
+    EXPECT_EQ(outcome.threw, c.thrownCode != 0);
+    EXPECT_EQ(outcome.thrownCode, c.thrownCode);
+    if (c.thrownCode == 0) {
+        EXPECT_EQ(outcome.code, c.code);
+    }
+    EXPECT_EQ(outcome.info.ReadStage, c.readStage);
+    EXPECT_EQ(outcome.info.FileSize, std::numeric_limits<std::int32_t>::max());
+    EXPECT_LE(file.lastOffset, std::numeric_limits<std::int32_t>::max());
+}
+
+INSTANTIATE_TEST_SUITE_P(NamingCases, NamingSeekLimits, testing::ValuesIn(kSeekLimitCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Whole fonts from the fixture builder, whose directories the reader walks
 // without trusting their table count, offsets or lengths.
@@ -381,22 +495,21 @@ struct FixtureCase {
     QByteArray family;
 };
 
-std::vector<FixtureCase> fixtureCases()
-{
+std::vector<FixtureCase> fixtureCases() {
     const QByteArray font = SfntBuilder().setFamily(QStringLiteral("Alpha")).build();
     return {
         {"MacintoshRecordsFirst", font, 0, 0, "Alpha"},
         {"HugeTableCount", withDirectoryFault(font, DirectoryFault::HugeTableCount), 0, 0, "Alpha"},
         {"LengthsPastEnd", withDirectoryFault(font, DirectoryFault::LengthsPastEnd), 0, 0, "Alpha"},
         {"OffsetsPastEnd", withDirectoryFault(font, DirectoryFault::OffsetsPastEnd), 100, 0, ""},
-        {"OffsetsWithTopBit", withDirectoryFault(font, DirectoryFault::OverflowingRange), 0, EINVAL, ""},
+        {"OffsetsWithTopBit", withDirectoryFault(font, DirectoryFault::OverflowingRange), 0, EINVAL,
+         ""},
         // A lone face's directory lies on the walk's grid; most collections' do not.
         {"CollectionOfOne", buildCollection({font}), 0, 0, "Alpha"},
     };
 }
 
-TEST(NamingFixtureFonts, WalkTheDirectoryWithoutTrustingIt)
-{
+TEST(NamingFixtureFonts, WalkTheDirectoryWithoutTrustingIt) {
     for (const FixtureCase &c : fixtureCases()) {
         SCOPED_TRACE(c.name);
         MemoryFile file(c.bytes.constData(), static_cast<std::size_t>(c.bytes.size()));
@@ -416,8 +529,8 @@ public:
     int openFiles = 0;
     int opened = 0;
 
-    std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path, int &errorCode) override
-    {
+    std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path,
+                                                      int &errorCode) override {
         auto file = LinuxPlatform::openRegularFile(path, errorCode);
         if (!file)
             return nullptr;
@@ -428,15 +541,15 @@ public:
 private:
     class CountedFile : public RandomAccessFile {
     public:
-        CountedFile(std::unique_ptr<RandomAccessFile> file, int &count) : m_file(std::move(file)), m_count(count)
-        {
+        CountedFile(std::unique_ptr<RandomAccessFile> file, int &count)
+            : m_file(std::move(file)), m_count(count) {
             ++m_count;
         }
         ~CountedFile() override { --m_count; }
         std::int64_t size() const override { return m_file->size(); }
         std::uint32_t attributes() const override { return m_file->attributes(); }
-        int readAt(std::int64_t offset, void *buffer, std::size_t length, std::size_t &bytesRead) override
-        {
+        int readAt(std::int64_t offset, void *buffer, std::size_t length,
+                   std::size_t &bytesRead) override {
             return m_file->readAt(offset, buffer, length, bytesRead);
         }
 
@@ -446,8 +559,7 @@ private:
     };
 };
 
-QString writeFile(const QString &folder, const QString &name, const std::string &bytes)
-{
+QString writeFile(const QString &folder, const QString &name, const std::string &bytes) {
     const QString path = folder + QLatin1Char('/') + name;
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -483,8 +595,7 @@ const FileCase kFileCases[] = {
 
 class NamingFiles : public testing::TestWithParam<FileCase> {};
 
-TEST_P(NamingFiles, GiveACodeRaiseNothingAndCloseTheFile)
-{
+TEST_P(NamingFiles, GiveACodeRaiseNothingAndCloseTheFile) {
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("naming-files"));
     const QString path = folder + QLatin1Char('/') + GetParam().fileName;
     GetParam().make(path);
@@ -507,8 +618,7 @@ TEST_P(NamingFiles, GiveACodeRaiseNothingAndCloseTheFile)
 INSTANTIATE_TEST_SUITE_P(NamingCases, NamingFiles, testing::ValuesIn(kFileCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(NamingFiles, FileClosedAlsoWhenTheReaderRaises)
-{
+TEST(NamingFiles, FileClosedAlsoWhenTheReaderRaises) {
     NamingFont font = failureBase();
     font.bytes.resize(font.storage + 10);
     const QString path = writeFile(TestEnvironment::makeFolder(QStringLiteral("naming-raise")),
@@ -522,8 +632,7 @@ TEST(NamingFiles, FileClosedAlsoWhenTheReaderRaises)
     EXPECT_EQ(platform.openFiles, 0);
 }
 
-TEST(NamingFiles, NoRecordGivenLeavesMinusOne)
-{
+TEST(NamingFiles, NoRecordGivenLeavesMinusOne) {
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
     std::int16_t code = 0;
@@ -531,8 +640,7 @@ TEST(NamingFiles, NoRecordGivenLeavesMinusOne)
     EXPECT_EQ(code, -1);
 }
 
-TEST(NamingFiles, VersionStaysFixed)
-{
+TEST(NamingFiles, VersionStaysFixed) {
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
     reader.setVersion("9.9.9");
@@ -546,8 +654,7 @@ struct RealFontCase {
 
 class NamingRealFonts : public testing::TestWithParam<RealFontCase> {};
 
-TEST_P(NamingRealFonts, ReadsTheEnglishNames)
-{
+TEST_P(NamingRealFonts, ReadsTheEnglishNames) {
     const QString path = debianFont(QString::fromLatin1(GetParam().fileName));
     if (path.isEmpty())
         GTEST_SKIP() << GetParam().fileName << " is not installed";
@@ -580,7 +687,9 @@ const RealFontCase kRealFonts[] = {
 INSTANTIATE_TEST_SUITE_P(NamingDebian, NamingRealFonts, testing::ValuesIn(kRealFonts),
                          [](const auto &info) {
                              std::string name = info.param.fileName;
-                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             std::erase_if(name, [](char c) {
+                                 return !std::isalnum(static_cast<unsigned char>(c));
+                             });
                              return name;
                          });
 
