@@ -10,6 +10,8 @@ packages=(
   xvfb xauth x11-apps imagemagick
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
 )
+# The fuzz target (fuzz/README.md) needs clang and its libFuzzer runtime.
+if [ "${TYPOSCOPE_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
