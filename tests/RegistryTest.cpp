@@ -139,13 +139,16 @@ TEST_F(RegistryFontsKey, AlwaysOpensAndEnumeratesWrittenValuesInTheNextRun)
     EXPECT_EQ(stored, QStringList{u"InstalledFonts.txt"_qs});
 }
 
-TEST_F(RegistryFontsKey, OverwriteKeepsOneValueUnderItsFirstSpelling)
+TEST_F(RegistryFontsKey, OverwriteKeepsOneValueUnderItsFirstSpellingSeenByEveryOpenKey)
 {
     auto key = fontsKey(m_registry);
+    auto otherKey = fontsKey(m_registry);
     ASSERT_TRUE(key->writeString(u"Fixture Face (TrueType)"_qs, u"fixture.ttf"_qs));
+    EXPECT_EQ(otherKey->readString(u"Fixture Face (TrueType)"_qs), u"fixture.ttf"_qs);
     const QStringList names = key->valueNames();
     ASSERT_TRUE(key->writeString(u"FIXTURE FACE (TRUETYPE)"_qs, u"other.ttf"_qs));
     EXPECT_EQ(key->valueNames(), names);
+    EXPECT_EQ(otherKey->readString(u"Fixture Face (TrueType)"_qs), u"other.ttf"_qs);
     EXPECT_EQ(fontsKey(*nextRun())->readString(u"Fixture Face (TrueType)"_qs), u"other.ttf"_qs);
 }
 

@@ -215,8 +215,9 @@ bool saveStore(const QString &file, const std::vector<StoredValue> &values)
 
 class FontsKey : public RegistryKey {
 public:
-    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile)
-        : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile)
+    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile,
+             std::uint64_t &writeCount)
+        : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile), m_writeCount(writeCount)
     {
     }
 
@@ -232,7 +233,8 @@ public:
 
     std::optional<QString> readString(const QString &name) override
     {
-        if (!m_built)
+        // A write through another key of this registry shows at once, as in the registry.
+        if (m_builtAtWrite != m_writeCount)
             rebuild();
         const auto found = m_index.constFind(caseFoldKey(name));
         if (found == m_index.cend())
@@ -268,7 +270,7 @@ public:
         // The font file the install copied into the Fonts folder must show up
         // in the next enumeration.
         m_fonts.rescanInstalledFonts();
-        m_built = false;
+        ++m_writeCount;
         return true;
     }
 
@@ -317,7 +319,7 @@ private:
             else
                 m_values[std::size_t(*found)].data = stored.data;
         }
-        m_built = true;
+        m_builtAtWrite = m_writeCount;
     }
 
     void add(const QString &name, const std::optional<QString> &data, bool inFontsFolder)
@@ -331,7 +333,8 @@ private:
     QString m_storeFile;
     std::vector<Value> m_values;
     QHash<QString, int> m_index; // case-folded name -> position in m_values
-    bool m_built = false;
+    std::uint64_t &m_writeCount;  // writes through any key of the registry
+    std::optional<std::uint64_t> m_builtAtWrite;
 };
 
 } // namespace
@@ -361,7 +364,7 @@ std::unique_ptr<RegistryKey> LinuxRegistry::openKey(RegistryRoot root, const QSt
     const QString key = keyPathKey(path);
     if (root == RegistryRoot::LocalMachine) {
         if (key == keyPathKey(kNtFontsKeyPath) || key == keyPathKey(k9xFontsKeyPath))
-            return std::make_unique<FontsKey>(m_fonts, m_fontsFolder, fontValueStoreFile());
+            return std::make_unique<FontsKey>(m_fonts, m_fontsFolder, fontValueStoreFile(), m_fontsKeyWrites);
         return nullptr;
     }
     if (key != keyPathKey(kProgramKeyPath))

@@ -17,6 +17,8 @@
 
 #include "platform/Registry.h"
 
+#include <cstdint>
+
 namespace typoscope {
 
 class LinuxFontServices;
@@ -35,6 +37,7 @@ private:
     QString m_appDataFolder;
     QString m_fontsFolder;
     LinuxFontServices &m_fonts;
+    std::uint64_t m_fontsKeyWrites = 0;
 };
 
 } // namespace typoscope
