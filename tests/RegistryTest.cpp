@@ -180,6 +180,8 @@ TEST_F(RegistryFontsKey, AnyTextSurvivesTheStoreAndReadsUpToItsFirstNul)
 TEST_F(RegistryFontsKey, DamagedStoreLinesAreKeptAndDataThatIsNotTextReadsAsMissing)
 {
     const QByteArray damaged = QByteArrayLiteral("Good (TrueType)\tgood.ttf\n"
+                                                 "Twice (TrueType)\tfirst.ttf\n"
+                                                 "TWICE (TrueType)\tsecond.ttf\n"
                                                  "Bad Bytes (TrueType)\tbad\xff\xfe.ttf\n"
                                                  "Bad Escape (TrueType)\tbad\\q.ttf\n"
                                                  "No Data (TrueType)\n"
@@ -198,11 +200,20 @@ TEST_F(RegistryFontsKey, DamagedStoreLinesAreKeptAndDataThatIsNotTextReadsAsMiss
     EXPECT_EQ(key->readString(u"Bad Escape (TrueType)"_qs), std::nullopt);
     EXPECT_EQ(key->readString(u"No Data (TrueType)"_qs), std::nullopt);
 
+    EXPECT_EQ(names.count(u"Twice (TrueType)"_qs), 1);
+    EXPECT_EQ(key->readString(u"Twice (TrueType)"_qs), u"first.ttf"_qs);
+
     // A write rewrites the store but loses none of what it could not read.
+    ASSERT_TRUE(key->writeString(u"twice (truetype)"_qs, u"third.ttf"_qs));
+    EXPECT_EQ(key->readString(u"Twice (TrueType)"_qs), u"third.ttf"_qs);
     ASSERT_TRUE(key->writeString(u"New (TrueType)"_qs, u"new.ttf"_qs));
     const QByteArray after = readAll(m_registry.fontValueStoreFile());
-    for (const QByteArray &line : damaged.split('\n'))
-        EXPECT_TRUE(after.contains(line + '\n')) << line.toStdString();
+    for (const QByteArray &line : damaged.split('\n')) {
+        if (!line.startsWith("Twice")) {
+            EXPECT_TRUE(after.contains(line + '\n')) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(after.contains("Twice (TrueType)\tthird.ttf\n"));
     EXPECT_TRUE(after.contains("New (TrueType)\tnew.ttf\n"));
 }
 

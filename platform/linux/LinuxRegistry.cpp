@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -310,10 +311,16 @@ private:
                 m_values[std::size_t(*found)].inFontsFolder = true;
             }
         }
+        QSet<QString> storedNames;
         for (const StoredValue &stored : loadStore(m_storeFile)) {
+            // A name stored twice (an edited store) counts once, as writeString updates it.
             if (!stored.name)
                 continue;
-            const auto found = m_index.constFind(caseFoldKey(*stored.name));
+            const QString key = caseFoldKey(*stored.name);
+            if (storedNames.contains(key))
+                continue;
+            storedNames.insert(key);
+            const auto found = m_index.constFind(key);
             if (found == m_index.cend())
                 add(*stored.name, stored.data, false);
             else
