@@ -2,6 +2,8 @@
 
 #include "app/MainForm.h"
 #include "app/PromoWindow.h"
+#include "app/options.h"
+#include "app/unSplash.h"
 #include "platform/SilentAbort.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -37,7 +39,13 @@ int runTyposcope(int argc, char **argv)
     app.setMainForm(&mainForm);
     TForm2 promo(&mainForm);
     QObject::connect(&mainForm, &TMainForm::moreRequested, &promo, &QDialog::exec);
-    mainForm.showMaximized();
+    TForm3 options(&mainForm);
+    QObject::connect(&mainForm, &TMainForm::optionsRequested, &options, &QDialog::exec);
+    mainForm.attachOptionsDialog(options);
+    TSplash about(platform);
+    mainForm.attachAboutBox(about);
+    mainForm.restorePlacement();
+    mainForm.show();
     const int result = app.exec();
     app.setMainForm(nullptr);
     return result;

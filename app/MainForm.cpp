@@ -1,7 +1,16 @@
 #include "app/MainForm.h"
 
+#include "app/ProgramSettings.h"
+#include "app/Tray.h"
+#include "app/VersionQueries.h"
+#include "app/WindowPlacement.h"
+#include "app/options.h"
+#include "app/unSplash.h"
+
 #include "samples/ColorGrid.h"
 #include "samples/FontEntryModel.h"
+#include "samples/SampleDelegate.h"
+#include "samples/SampleRules.h"
 #include "samples/SamplesList.h"
 #include "sources/FolderScan.h"
 #include "sources/InstalledFontTable.h"
@@ -51,9 +60,13 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent) : QMainWindow(parent),
     setWindowTitle(QStringLiteral("MainForm"));
     setFont(pointFont(QStringLiteral("Arial"), 8));
     resize(699, 522);
+    // The settings file is loaded while the window is loaded, before its creation handler.
+    m_settings = std::make_unique<ProgramSettings>(m_platform);
     buildActions();
     buildControls();
     buildMenus();
+    m_tray = new Tray(this, poptray, [this] { return fontbox->count() > 0; }, this);
+    connect(this, &TMainForm::restoreRequested, m_tray, &Tray::Restore1Click);
     FormCreate();
     // Commands are enabled or disabled whenever the program is idle.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -169,7 +182,10 @@ void TMainForm::buildControls()
     fontboxcolors->setObjectName(QStringLiteral("fontboxcolors"));
     fontboxcolors->setStatusTip(kColorsHint);
     colorColumn->addWidget(fontboxcolors);
-    connect(fontboxcolors, &ColorGrid::changed, this, [this] { fontbox->viewport()->update(); });
+    connect(fontboxcolors, &ColorGrid::changed, this, [this] {
+        applyListColour();
+        fontbox->viewport()->update();
+    });
     row->addWidget(Colorpanel);
 
     splitter->addWidget(shell);
@@ -199,6 +215,14 @@ void TMainForm::buildControls()
     StatusBar1->addWidget(m_statusPanels[0]);
     StatusBar1->addWidget(m_statusPanels[1], 1);
     setStatusBar(StatusBar1);
+    applyListColour();
+}
+
+void TMainForm::applyListColour()
+{
+    QPalette palette = fontbox->palette();
+    palette.setColor(QPalette::Base, fontboxcolors->backgroundColor());
+    fontbox->setPalette(palette);
 }
 
 void TMainForm::buildMenus()
@@ -231,7 +255,7 @@ void TMainForm::buildMenus()
     connect(options, &QAction::triggered, this, &TMainForm::optionsRequested);
 
     QMenu *info = MainMenu1->addMenu(QStringLiteral("Info"));
-    info->addAction(QStringLiteral("About"), this, &TMainForm::aboutRequested);
+    info->addAction(QStringLiteral("About"), this, &TMainForm::About1Click);
     info->addAction(QStringLiteral("More.."), this, &TMainForm::moreRequested);
 
     PopupMenu1 = new QMenu(this);
@@ -262,25 +286,103 @@ void TMainForm::buildMenus()
 
 void TMainForm::FormCreate()
 {
+    const MainWindowSettings stored = m_settings->readAtMainWindowCreation();
     osVersion = m_platform.versionRecord();
     FavoriteFolders.clear();
+    m_startupSplash = std::make_unique<TSplash>(m_platform);
+    connect(m_startupSplash.get(), &TSplash::closing, this, &TMainForm::ShowEmptyListNotice);
+    if (stored.showSplash)
+        m_startupSplash->showSplash(GetVersionText(m_platform));
+    FavoriteFolders = stored.favoriteFolders;
+    cbfname->setChecked(stored.fontNames);
     m_installedFonts = std::make_unique<InstalledFontTable>(m_platform);
     CharacterMapFonts.clear();
     osVersion = m_platform.versionRecord();
     m_installedFonts->LoadInstalledFontTable();
+
+    SampleSettings settings;
+    settings.sampleSize = [this] { return sampleSize(); };
+    settings.sampleText = [this] { return sampleText(); };
+    settings.fontNames = [this] { return cbfname->isChecked(); };
+    settings.foreground = [this] { return fontboxcolors->foregroundColor(); };
+    settings.background = [this] { return fontboxcolors->backgroundColor(); };
+    fontbox->setItemDelegate(new SampleDelegate(m_platform, *m_installedFonts, settings, LastSampleFace, *fontbox));
+}
+
+void TMainForm::attachOptionsDialog(TForm3 &options)
+{
+    m_options = &options;
+    connect(m_options, &TForm3::closed, this, [this] {
+        // A new size measures every row afresh; drawing then sets the final heights.
+        fontbox->entries().setAllRowHeights(measureItemHeight(sampleSize()));
+        fontbox->relayoutRows();
+        fontbox->viewport()->update();
+    });
+    const OptionsSettings loaded = m_settings->readAtOptionsCreation(
+        m_platform.specialFolder(SpecialFolder::Fonts),
+        [this](const QString &path) { return m_platform.directoryExists(path); });
+    m_options->FormCreate(loaded);
+    if (!loaded.startFolder.isEmpty())
+        selectFolder(loaded.startFolder);
+}
+
+void TMainForm::attachAboutBox(TSplash &about)
+{
+    m_aboutBox = &about;
+    connect(m_aboutBox, &TSplash::closing, this, &TMainForm::ShowEmptyListNotice);
+}
+
+void TMainForm::restorePlacement()
+{
+    if (const std::optional<FormPlacement> placement = m_settings->readPlacement()) {
+        applyPlacement(*this, *placement);
+        fontboxcolors->setBackgroundIndex(placement->backgroundIndex);
+        fontboxcolors->setForegroundIndex(placement->foregroundIndex);
+    } else {
+        setWindowState(Qt::WindowMaximized);
+    }
+}
+
+QString TMainForm::sampleText() const
+{
+    return m_options ? m_options->SampleText() : kDefaultSampleText;
+}
+
+int TMainForm::sampleSize() const
+{
+    return m_options ? m_options->sampleSize() : kDefaultSampleSize;
+}
+
+void TMainForm::About1Click()
+{
+    if (m_aboutBox)
+        m_aboutBox->About1Click(GetVersionText(m_platform));
 }
 
 void TMainForm::FormShow()
 {
     // The colour grid follows its panel's height through the layout.
+    if (m_aboutBox && m_aboutBox->isVisible())
+        m_aboutBox->close();
 }
 
 void TMainForm::FormClose()
 {
+    // Fonts loaded for the character map leave the system before any setting is written.
+    ClosingSettings closing;
+    closing.favoriteFolders = FavoriteFolders;
+    closing.selectedFolder = CurrentFolder();
+    closing.fontNames = cbfname->isChecked();
+    if (m_options)
+        m_options->fillClosingSettings(closing);
+    m_settings->writeAtClose(closing);
 }
 
 void TMainForm::FormDestroy()
 {
+    // Only an ending through an unhandled exception reaches here unsaved.
+    m_settings->savePlacementIfNotSaved(
+        capturePlacement(*this, fontboxcolors->backgroundIndex(), fontboxcolors->foregroundIndex()));
     m_installedFonts.reset();
     CharacterMapFonts.clear();
     FavoriteFolders.clear();
@@ -337,7 +439,7 @@ void TMainForm::shellChange()
         const qsizetype count = FolderScanResult.size();
         setStatusPanelText(0, folderScanStatusText(folder, count));
         setWindowTitle(folderScanCaption(folder, count));
-        fontbox->entries().setEntries(FolderScanResult, 15);
+        fontbox->entries().setEntries(FolderScanResult, measureItemHeight(sampleSize()));
     }
     if (shell->selectionModel()->currentIndex().isValid())
         shell->scrollTo(shell->selectionModel()->currentIndex());
@@ -417,8 +519,11 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!m_endingThroughException)
+    if (!m_endingThroughException) {
+        m_settings->savePlacement(
+            capturePlacement(*this, fontboxcolors->backgroundIndex(), fontboxcolors->foregroundIndex()));
         FormClose();
+    }
     event->accept();
 }
 

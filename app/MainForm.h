@@ -11,6 +11,7 @@
 #include <QPersistentModelIndex>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -24,7 +25,11 @@ namespace typoscope {
 
 class ColorGrid;
 class InstalledFontTable;
+class ProgramSettings;
 class SamplesList;
+class TForm3;
+class TSplash;
+class Tray;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -63,8 +68,25 @@ public:
     QStringList FavoriteFolders;
     OsVersionRecord osVersion;
 
+    QString LastSampleFace;
     int LastClickedIndex = 0;
     QPersistentModelIndex LastClickedFolderNode;
+
+    // The live sample text and size: the options dialog's fields.
+    QString sampleText() const;
+    int sampleSize() const;
+
+    // Start-up steps that need the windows created after this one: the options
+    // dialog loads the options and opens the start folder; the about box.
+    void attachOptionsDialog(TForm3 &options);
+    void attachAboutBox(TSplash &about);
+    // The stored placement, applied before the window is first shown.
+    void restorePlacement();
+
+    ProgramSettings &settings() const { return *m_settings; }
+    TSplash *startupSplash() const { return m_startupSplash.get(); }
+    Tray *tray() const { return m_tray; }
+    void About1Click();
 
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString &text);
@@ -87,7 +109,6 @@ public:
 
 signals:
     void optionsRequested();
-    void aboutRequested();
     void moreRequested();
     void restoreRequested();
 
@@ -102,6 +123,7 @@ private:
     void buildControls();
     void buildActions();
     void buildMenus();
+    void applyListColour();
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -116,7 +138,12 @@ private:
     void fontboxPopup(const QPoint &globalPosition);
 
     Platform &m_platform;
+    std::unique_ptr<ProgramSettings> m_settings;
     std::unique_ptr<InstalledFontTable> m_installedFonts;
+    std::unique_ptr<TSplash> m_startupSplash;
+    TForm3 *m_options = nullptr;
+    TSplash *m_aboutBox = nullptr;
+    Tray *m_tray = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     bool m_endingThroughException = false;
     bool m_shown = false;

@@ -1,0 +1,68 @@
+#include "support/MainFormHarness.h"
+
+#include "samples/SamplesList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+
+namespace typoscope::test {
+
+MainFormHarness::MainFormHarness() : form(std::make_unique<TMainForm>(platform))
+{
+    form->resize(1000, 700);
+    form->show();
+    QApplication::processEvents();
+}
+
+MainFormHarness::~MainFormHarness()
+{
+    form.reset();
+}
+
+void MainFormHarness::openFolder(const QString &folder)
+{
+    form->selectFolder(folder);
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        paintList();
+        form->fontbox->doItemsLayout();
+    }
+}
+
+QImage MainFormHarness::paintList()
+{
+    QWidget *viewport = form->fontbox->viewport();
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    viewport->render(&image);
+    return image;
+}
+
+QRect MainFormHarness::rowRect(int row) const
+{
+    return form->fontbox->visualRect(form->fontbox->model()->index(row, 0));
+}
+
+void MainFormHarness::saveShot(const QImage &image, const QString &name) const
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    image.save(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+}
+
+int countColour(const QImage &image, const QRect &region, const QColor &colour, int tolerance)
+{
+    int count = 0;
+    const QRect area = region.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace typoscope::test

@@ -1,0 +1,35 @@
+#pragma once
+// A shown main window on the real Linux platform, for tests that click, paint
+// and read it as a user would.
+
+#include "app/MainForm.h"
+#include "platform/linux/LinuxPlatform.h"
+
+#include <QImage>
+
+#include <memory>
+
+namespace typoscope::test {
+
+struct MainFormHarness {
+    MainFormHarness();
+    ~MainFormHarness();
+
+    // Selects a folder, shows and lays out the list, and paints it twice so
+    // that rows take their drawn heights.
+    void openFolder(const QString &folder);
+    // Paints the samples list's viewport into an image.
+    QImage paintList();
+    // The rectangle of a row in the viewport.
+    QRect rowRect(int row) const;
+    // Saves a picture beside the test run, for a person to look at.
+    void saveShot(const QImage &image, const QString &name) const;
+
+    LinuxPlatform platform;
+    std::unique_ptr<TMainForm> form;
+};
+
+// Counts the pixels of an image region close to a colour.
+int countColour(const QImage &image, const QRect &region, const QColor &colour, int tolerance = 40);
+
+} // namespace typoscope::test
