@@ -7,6 +7,8 @@
 #include "app/options.h"
 #include "app/unSplash.h"
 
+#include "fontinfo/SelectionInfo.h"
+#include "fontinfo/VqTTFinfo.h"
 #include "samples/ColorGrid.h"
 #include "samples/FontEntryModel.h"
 #include "samples/SampleDelegate.h"
@@ -62,6 +64,7 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent) : QMainWindow(parent),
     resize(699, 522);
     // The settings file is loaded while the window is loaded, before its creation handler.
     m_settings = std::make_unique<ProgramSettings>(m_platform);
+    TTFinfo = std::make_unique<TVqTTFinfo>(m_platform);
     buildActions();
     buildControls();
     buildMenus();
@@ -171,6 +174,14 @@ void TMainForm::buildControls()
     fontbox->setToolTip(kSamplesHint);
     connect(fontbox, &SamplesList::popupRequested, this, &TMainForm::fontboxPopup);
     connect(fontbox, &SamplesList::left, this, [this] { fontbox->setToolTip({}); });
+    connect(fontbox, &QAbstractItemView::clicked, this, &TMainForm::fontboxClick);
+    connect(fontbox, &SamplesList::aboutToScroll, this, &TMainForm::ShowScrollPosition);
+    // The tree fills folders as it reads them; keep the selected one in view.
+    connect(shellModel, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QModelIndex node = shell->selectionModel()->currentIndex();
+        if (node.isValid())
+            shell->scrollTo(node);
+    });
     row->addWidget(fontbox, 1);
 
     Colorpanel = new QWidget(rightPane);
@@ -473,6 +484,34 @@ void TMainForm::updateActions()
 void TMainForm::shellClick()
 {
     lbinfo->setPlainText(kDragDropHint);
+}
+
+void TMainForm::fontboxClick()
+{
+    fontbox->setToolTip({});
+    if (fontbox->count() == 0)
+        return;
+    setStatusPanelText(1, {});
+    const int caret = fontbox->caretIndex();
+    if (caret >= 0)
+        LastClickedIndex = caret;
+    if (shell->selectionModel()->currentIndex().isValid())
+        LastClickedFolderNode = shell->selectionModel()->currentIndex();
+    lbinfo->setPlainText(installHintText());
+    const QString path = fontbox->entries().entry(caret);
+    setStatusPanelText(0, entryPositionText(path, caret, fontbox->count()));
+    const SelectionInfo info = selectionInfoFor(path, m_platform, *TTFinfo);
+    // The panel shows the lines; the widget keeps line feeds only.
+    lbinfo->setPlainText(QString(info.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TMainForm::ShowScrollPosition(bool byWheel)
+{
+    // Composed before the list scrolls, so it tells where the list was.
+    if (fontbox->count() == 0 || (byWheel && fontbox->caretIndex() < 0))
+        return;
+    const int top = fontbox->topIndex();
+    setStatusPanelText(0, entryPositionText(fontbox->entries().entry(top), top, fontbox->count()));
 }
 
 void TMainForm::acWindowsfontsExecute()

@@ -24,6 +24,7 @@ class QTreeView;
 namespace typoscope {
 
 class ColorGrid;
+class TVqTTFinfo;
 class InstalledFontTable;
 class ProgramSettings;
 class SamplesList;
@@ -130,6 +131,8 @@ private:
     void FormDestroy();
 
     void shellClick();
+    void fontboxClick();
+    void ShowScrollPosition(bool byWheel);
     void acWindowsfontsExecute();
     void acWindowsfontsUpdate();
     void Explore1Click();
@@ -139,6 +142,7 @@ private:
 
     Platform &m_platform;
     std::unique_ptr<ProgramSettings> m_settings;
+    std::unique_ptr<TVqTTFinfo> TTFinfo;
     std::unique_ptr<InstalledFontTable> m_installedFonts;
     std::unique_ptr<TSplash> m_startupSplash;
     TForm3 *m_options = nullptr;

@@ -4,6 +4,8 @@
 #include "samples/FontEntryModel.h"
 
 #include <QMouseEvent>
+
+#include <algorithm>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -48,8 +50,8 @@ void SamplesList::setCaretIndex(int row)
 
 int SamplesList::topIndex() const
 {
-    const QModelIndex top = indexAt(QPoint(1, 1));
-    return top.isValid() ? top.row() : 0;
+    // Scrolling is per item, so the bar's position is the top row.
+    return std::clamp(verticalScrollBar()->value(), 0, std::max(0, count() - 1));
 }
 
 void SamplesList::showEmptyListNotice()

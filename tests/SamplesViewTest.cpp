@@ -43,3 +43,124 @@ TEST(SamplesView, MixedFolderPaintsEveryEntryAndLeavesNothingLoaded)
     EXPECT_EQ(harness.form->fontbox->count(), 7);
     EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
 }
+
+namespace {
+
+// Ink of a colour in the sample line of a row (below its label).
+int sampleInk(const QImage &image, const QRect &row, const QColor &colour)
+{
+    return countColour(image, QRect(row.left(), row.top() + 19, row.width(), row.height() - 19), colour, 60);
+}
+
+int labelInk(const QImage &image, const QRect &row, const QColor &colour)
+{
+    return countColour(image, QRect(row.left() + 22, row.top(), row.width() - 22, 15), colour, 30);
+}
+
+int rowOf(const MainFormHarness &harness, const QString &fileName)
+{
+    const QStringList &entries = harness.form->fontbox->entries().entries();
+    for (int row = 0; row < entries.size(); ++row) {
+        if (entries[row].endsWith(QLatin1Char('/') + fileName))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(SamplesView, RowsAreMeasuredFromTheSizeThenTakeTheDrawnHeight)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("heights"));
+    writeFile(folder + QStringLiteral("/box.ttf"), SfntBuilder().setFamily(QStringLiteral("Height Box")).build());
+    MainFormHarness harness;
+    harness.form->selectFolder(folder);
+    EXPECT_EQ(harness.form->fontbox->entries().rowHeight(0), 60);
+    harness.openFolder(folder);
+    // 20 pt is 27 px; the fixture's ascent and descent (0.8 and 0.2 em) round to 22 + 5.
+    EXPECT_EQ(harness.form->fontbox->entries().rowHeight(0), 27 + 22);
+    EXPECT_EQ(harness.rowRect(0).height(), 27 + 22);
+}
+
+TEST(SamplesView, TheSampleIsDrawnFromTheEntrysOwnFile)
+{
+    // An installed font and the listed file share every name but not their glyphs.
+    writeFile(TestEnvironment::instance().fontsFolder + QStringLiteral("/installed-boxes.ttf"),
+              SfntBuilder().setFamily(QStringLiteral("Twin Face")).setStyle(GlyphStyle::Box).build());
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("own-file"));
+    writeFile(folder + QStringLiteral("/bars.ttf"),
+              SfntBuilder().setFamily(QStringLiteral("Twin Face")).setStyle(GlyphStyle::Bar).build());
+    writeFile(folder + QStringLiteral("/boxes.ttf"),
+              SfntBuilder().setFamily(QStringLiteral("Twin Face")).setStyle(GlyphStyle::Box).build());
+    MainFormHarness harness;
+    harness.openFolder(folder);
+    const QImage image = harness.paintList();
+    harness.saveShot(image, QStringLiteral("own-file"));
+    const int bars = sampleInk(image, harness.rowRect(rowOf(harness, QStringLiteral("bars.ttf"))), Qt::black);
+    const int boxes = sampleInk(image, harness.rowRect(rowOf(harness, QStringLiteral("boxes.ttf"))), Qt::black);
+    EXPECT_GT(bars, 50);
+    // A bar is a quarter of a box's width.
+    EXPECT_LT(bars * 2, boxes);
+    QFile::remove(TestEnvironment::instance().fontsFolder + QStringLiteral("/installed-boxes.ttf"));
+}
+
+TEST(SamplesView, LabelColoursFollowTheInstallState)
+{
+    const TestEnvironment &env = TestEnvironment::instance();
+    const QByteArray font = SfntBuilder().setFamily(QStringLiteral("Colour State")).build();
+    writeFile(env.fontsFolder + QStringLiteral("/state.ttf"), font);
+    const QString elsewhere = TestEnvironment::makeFolder(QStringLiteral("elsewhere"));
+    writeFile(elsewhere + QStringLiteral("/state.ttf"), font);
+    writeFile(elsewhere + QStringLiteral("/other.ttf"), SfntBuilder().setFamily(QStringLiteral("Not Installed")).build());
+
+    MainFormHarness harness;
+    // In the Fonts folder: "Installed(System)" in navy.
+    harness.openFolder(env.fontsFolder);
+    QImage image = harness.paintList();
+    QRect row = harness.rowRect(rowOf(harness, QStringLiteral("state.ttf")));
+    EXPECT_GT(labelInk(image, row, QColor(0, 0, 128)), 30);
+    // Registered by full path outside the Fonts folder: magenta.
+    harness.openFolder(env.interfaceFonts);
+    image = harness.paintList();
+    row = harness.rowRect(rowOf(harness, QStringLiteral("DejaVuSans.ttf")));
+    EXPECT_GT(labelInk(image, row, QColor(255, 0, 255)), 30);
+    // A copy elsewhere: "Installed Already" in red; an unknown font keeps black.
+    harness.openFolder(elsewhere);
+    image = harness.paintList();
+    harness.saveShot(image, QStringLiteral("label-colours"));
+    row = harness.rowRect(rowOf(harness, QStringLiteral("state.ttf")));
+    EXPECT_GT(labelInk(image, row, QColor(255, 0, 0)), 30);
+    const QRect other = harness.rowRect(rowOf(harness, QStringLiteral("other.ttf")));
+    EXPECT_EQ(labelInk(image, other, QColor(255, 0, 0)), 0);
+    EXPECT_GT(labelInk(image, other, QColor(0, 0, 0)), 30);
+    // Selected: white label and sample on the selection colour, whatever the state.
+    harness.form->fontbox->selectionModel()->select(harness.form->fontbox->model()->index(rowOf(harness, QStringLiteral("state.ttf")), 0),
+                                                   QItemSelectionModel::Select);
+    image = harness.paintList();
+    EXPECT_EQ(labelInk(image, row, QColor(255, 0, 0)), 0);
+    EXPECT_GT(labelInk(image, row, QColor(255, 255, 255)), 30);
+    EXPECT_GT(countColour(image, row, QColor(181, 205, 223), 2), row.width() * 5);
+    QFile::remove(env.fontsFolder + QStringLiteral("/state.ttf"));
+}
+
+TEST(SamplesView, MissingAndUnloadableFilesShowTheirDisplays)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("bad"));
+    writeFile(folder + QStringLiteral("/gone.ttf"), SfntBuilder().setFamily(QStringLiteral("Soon Gone")).build());
+    writeFile(folder + QStringLiteral("/zero.ttf"), QByteArray());
+    MainFormHarness harness;
+    harness.openFolder(folder);
+    // Deleted under our feet: the next paint of the same list shows it.
+    QFile::remove(folder + QStringLiteral("/gone.ttf"));
+    for (int i = 0; i < 3; ++i) {
+        harness.paintList();
+        harness.form->fontbox->doItemsLayout();
+    }
+    const QImage image = harness.paintList();
+    harness.saveShot(image, QStringLiteral("bad-files"));
+    // The missing file: red warning text in its sample area.
+    EXPECT_GT(sampleInk(image, harness.rowRect(rowOf(harness, QStringLiteral("gone.ttf"))), QColor(255, 0, 0)), 100);
+    // The zero-byte file: loaded nothing, so "Unknown" in the foreground colour.
+    EXPECT_GT(sampleInk(image, harness.rowRect(rowOf(harness, QStringLiteral("zero.ttf"))), Qt::black), 100);
+    EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
+}

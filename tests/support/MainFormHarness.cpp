@@ -1,5 +1,6 @@
 #include "support/MainFormHarness.h"
 
+#include "platform/linux/LinuxFontServices.h"
 #include "samples/SamplesList.h"
 
 #include <QApplication>
@@ -8,8 +9,12 @@
 
 namespace typoscope::test {
 
-MainFormHarness::MainFormHarness() : form(std::make_unique<TMainForm>(platform))
+MainFormHarness::MainFormHarness()
 {
+    // Fonts the test wrote into the private Fonts folder after fontconfig
+    // started are seen the way an install makes them seen.
+    static_cast<LinuxFontServices &>(platform.fonts()).rescanInstalledFonts();
+    form = std::make_unique<TMainForm>(platform);
     form->resize(1000, 700);
     form->show();
     QApplication::processEvents();
