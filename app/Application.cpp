@@ -1,9 +1,5 @@
 #include "app/Application.h"
 
-#include "app/MainForm.h"
-#include "app/PromoWindow.h"
-#include "app/options.h"
-#include "app/unSplash.h"
 #include "platform/SilentAbort.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -30,24 +26,33 @@ bool TyposcopeApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
+TyposcopeWindows::TyposcopeWindows(Platform &platform)
+    : mainForm(platform), promo(&mainForm), options(&mainForm), about(platform)
+{
+    QObject::connect(&mainForm, &TMainForm::moreRequested, &promo, &QDialog::exec);
+    QObject::connect(&mainForm, &TMainForm::optionsRequested, &options, &QDialog::exec);
+    mainForm.attachOptionsDialog(options);
+    mainForm.attachAboutBox(about);
+}
+
+void TyposcopeWindows::show()
+{
+    mainForm.restorePlacement();
+    mainForm.show();
+}
+
 int runTyposcope(int argc, char **argv)
 {
     TyposcopeApplication app(argc, argv);
     LinuxPlatform platform;
-    // Created in this order and destroyed in the reverse one, the main window last.
-    TMainForm mainForm(platform);
-    app.setMainForm(&mainForm);
-    TForm2 promo(&mainForm);
-    QObject::connect(&mainForm, &TMainForm::moreRequested, &promo, &QDialog::exec);
-    TForm3 options(&mainForm);
-    QObject::connect(&mainForm, &TMainForm::optionsRequested, &options, &QDialog::exec);
-    mainForm.attachOptionsDialog(options);
-    TSplash about(platform);
-    mainForm.attachAboutBox(about);
-    mainForm.restorePlacement();
-    mainForm.show();
-    const int result = app.exec();
-    app.setMainForm(nullptr);
+    int result = 0;
+    {
+        TyposcopeWindows windows(platform);
+        app.setMainForm(&windows.mainForm);
+        windows.show();
+        result = app.exec();
+        app.setMainForm(nullptr);
+    }
     return result;
 }
 

@@ -2,11 +2,31 @@
 // The program entry: the application object that routes exceptions, and the
 // start-up that creates the platform and the windows in their order.
 
+#include "app/MainForm.h"
+#include "app/PromoWindow.h"
+#include "app/options.h"
+#include "app/unSplash.h"
+
 #include <QApplication>
 
 namespace typoscope {
 
-class TMainForm;
+class Platform;
+
+// The program's windows, created in their order and destroyed in the reverse
+// one, so the main window last: main window (its creation makes the start-up
+// splash), promotional window, options dialog (its creation opens the start
+// folder), about box.
+struct TyposcopeWindows {
+    explicit TyposcopeWindows(Platform &platform);
+    // Shows the main window with its stored placement (maximised when none).
+    void show();
+
+    TMainForm mainForm;
+    TForm2 promo;
+    TForm3 options;
+    TSplash about;
+};
 
 // Exceptions never unwind through Qt's event loop: the silent abort is
 // ignored, any other exception ends the program through AppException.

@@ -153,7 +153,9 @@ void TMainForm::buildControls()
                           shellPalette.color(QPalette::Active, QPalette::HighlightedText));
     shell->setPalette(shellPalette);
     shell->setMinimumWidth(60);
-    connect(shell->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { shellChange(); });
+    // The selection, not the current node: the tree makes a node current when it
+    // takes the focus, which must not scan a folder the user never chose.
+    connect(shell->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { shellChange(); });
     connect(shell, &QTreeView::clicked, this, [this] { shellClick(); });
     connect(shell, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         // A right click selects the node under the pointer first.
@@ -178,7 +180,7 @@ void TMainForm::buildControls()
     connect(fontbox, &SamplesList::aboutToScroll, this, &TMainForm::ShowScrollPosition);
     // The tree fills folders as it reads them; keep the selected one in view.
     connect(shellModel, &QFileSystemModel::directoryLoaded, this, [this] {
-        const QModelIndex node = shell->selectionModel()->currentIndex();
+        const QModelIndex node = selectedFolderNode();
         if (node.isValid())
             shell->scrollTo(node);
     });
@@ -413,9 +415,15 @@ void TMainForm::setStatusPanelText(int panel, const QString &text)
     m_statusPanels[panel]->setText(text);
 }
 
+QModelIndex TMainForm::selectedFolderNode() const
+{
+    const QModelIndexList selected = shell->selectionModel()->selectedRows();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
 QString TMainForm::CurrentFolder() const
 {
-    const QModelIndex node = shell->selectionModel()->currentIndex();
+    const QModelIndex node = selectedFolderNode();
     return node.isValid() ? shellModel->filePath(node) : QString();
 }
 
@@ -445,15 +453,15 @@ void TMainForm::shellChange()
         }
     } endBulkUpdate{this};
     {
-        if (shell->selectionModel()->currentIndex().isValid())
+        if (selectedFolderNode().isValid())
             ScanFontFolder(m_platform, folder, FolderScanResult);
         const qsizetype count = FolderScanResult.size();
         setStatusPanelText(0, folderScanStatusText(folder, count));
         setWindowTitle(folderScanCaption(folder, count));
         fontbox->entries().setEntries(FolderScanResult, measureItemHeight(sampleSize()));
     }
-    if (shell->selectionModel()->currentIndex().isValid())
-        shell->scrollTo(shell->selectionModel()->currentIndex());
+    if (selectedFolderNode().isValid())
+        shell->scrollTo(selectedFolderNode());
     if (fontbox->count() == 0)
         ShowEmptyListNotice();
 }
@@ -495,8 +503,8 @@ void TMainForm::fontboxClick()
     const int caret = fontbox->caretIndex();
     if (caret >= 0)
         LastClickedIndex = caret;
-    if (shell->selectionModel()->currentIndex().isValid())
-        LastClickedFolderNode = shell->selectionModel()->currentIndex();
+    if (selectedFolderNode().isValid())
+        LastClickedFolderNode = selectedFolderNode();
     lbinfo->setPlainText(installHintText());
     const QString path = fontbox->entries().entry(caret);
     setStatusPanelText(0, entryPositionText(path, caret, fontbox->count()));

@@ -94,6 +94,7 @@ public:
 
     // The path of the folder selected in the tree; empty when none is.
     QString CurrentFolder() const;
+    QModelIndex selectedFolderNode() const;
     // Selects a folder in the tree; the selection change runs the scan.
     // Returns false when the tree cannot show that path.
     bool selectFolder(const QString &path);
