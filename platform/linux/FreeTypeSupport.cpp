@@ -13,7 +13,7 @@
 namespace typoscope::freetype {
 namespace {
 
-constexpr unsigned long kWindowSize = 16 * 1024;
+constexpr unsigned long kWindowSize = 2 * 1024;
 
 class LibraryHolder {
 public:

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QtEndian>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPixmap>
 
 #include FT_OUTLINE_H
@@ -21,6 +22,8 @@ namespace {
 // only the visible part is ever rasterised.
 constexpr double kMaxLoadPpem = 2048.0;
 constexpr int kMaxImageSide = 16384;
+// The line buffer is kept between paints up to this size (a wide line).
+constexpr size_t kKeptScratchPixels = 4096 * 256;
 // FT_Outline_Embolden strength as a fraction of the em, as FreeType's own
 // emboldening uses; and the slant of a synthetic italic (about 12 degrees).
 constexpr int kEmboldenDivisor = 24;
@@ -118,44 +121,68 @@ QSizeF logicalDeviceSize(QPaintDevice *device, double dpr)
     }
 }
 
-// Source-over of a premultiplied colour scaled by coverage.
-inline void blend(quint32 &dst, quint32 colour, unsigned coverage)
+// value * by / 255, rounded.
+inline unsigned multiply255(unsigned value, unsigned by)
 {
-    if (coverage == 0)
+    const unsigned t = value * by + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// A premultiplied colour scaled by coverage.
+inline quint32 scaledColour(quint32 colour, unsigned coverage)
+{
+    if (coverage == 255)
+        return colour;
+    quint32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= static_cast<quint32>(multiply255((colour >> shift) & 0xFF, coverage)) << shift;
+    return out;
+}
+
+// Source-over of a premultiplied source.
+inline void blendOver(quint32 &dst, quint32 source)
+{
+    const unsigned inverse = 255 - (source >> 24);
+    if (inverse == 0 || dst == 0) {
+        dst = source;
         return;
-    auto channel = [](quint32 value, int shift) { return (value >> shift) & 0xFF; };
-    auto scaled = [](unsigned value, unsigned by) { // value * by / 255, rounded
-        const unsigned t = value * by + 128;
-        return (t + (t >> 8)) >> 8;
-    };
-    const unsigned sa = scaled(channel(colour, 24), coverage);
-    const unsigned inverse = 255 - sa;
+    }
     quint32 out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const unsigned source = scaled(channel(colour, shift), coverage);
-        out |= static_cast<quint32>(std::min(255u, source + scaled(channel(dst, shift), inverse))) << shift;
+        const unsigned sum = ((source >> shift) & 0xFF) + multiply255((dst >> shift) & 0xFF, inverse);
+        out |= static_cast<quint32>(std::min(255u, sum)) << shift;
     }
     dst = out;
 }
 
+inline void blend(quint32 &dst, quint32 colour, unsigned coverage)
+{
+    if (coverage != 0)
+        blendOver(dst, scaledColour(colour, coverage));
+}
+
 struct SpanTarget {
-    QImage *image;
+    quint32 *pixels;
+    int width;
+    int height;
     quint32 colour;
 };
 
 void drawSpans(int y, int count, const FT_Span *spans, void *user)
 {
-    auto *target = static_cast<SpanTarget *>(user);
-    QImage &image = *target->image;
-    const int row = image.height() - 1 - y; // FreeType's y axis points up
-    if (row < 0 || row >= image.height())
+    const auto *target = static_cast<const SpanTarget *>(user);
+    const int row = target->height - 1 - y; // FreeType's y axis points up
+    if (row < 0 || row >= target->height)
         return;
-    auto *line = reinterpret_cast<quint32 *>(image.scanLine(row));
+    quint32 *line = target->pixels + static_cast<size_t>(row) * static_cast<size_t>(target->width);
     for (int i = 0; i < count; ++i) {
+        if (spans[i].coverage == 0)
+            continue;
         const int from = std::max(0, static_cast<int>(spans[i].x));
-        const int to = std::min(image.width(), spans[i].x + static_cast<int>(spans[i].len));
+        const int to = std::min(target->width, spans[i].x + static_cast<int>(spans[i].len));
+        const quint32 source = scaledColour(target->colour, spans[i].coverage);
         for (int x = from; x < to; ++x)
-            blend(line[x], target->colour, spans[i].coverage);
+            blendOver(line[x], source);
     }
 }
 
@@ -321,12 +348,15 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
     const int rows = std::min(kMaxImageSide, static_cast<int>(std::ceil(area.bottom())) - top);
     if (width <= 0 || rows <= 0)
         return height;
-    QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return height;
-    image.fill(Qt::transparent);
+    // One buffer for every line: no allocation and no page faults per paint.
+    static std::vector<quint32> scratch;
+    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(rows);
+    if (scratch.size() < pixelCount || scratch.size() > std::max<size_t>(pixelCount, kKeptScratchPixels))
+        scratch = std::vector<quint32>(pixelCount);
+    std::fill_n(scratch.begin(), pixelCount, 0u);
+    QImage image(reinterpret_cast<uchar *>(scratch.data()), width, rows, width * 4, QImage::Format_ARGB32_Premultiplied);
     const quint32 colour = qPremultiply(font.color.rgba());
-    SpanTarget target{&image, colour};
+    SpanTarget target{scratch.data(), width, rows, colour};
     bool drawn = false;
 
     for (const Placed &glyph : placed) {
@@ -377,6 +407,9 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
         }
     }
     if (drawn) {
+        // Engines other than the raster one may keep the image past this call.
+        if (painter.paintEngine() && painter.paintEngine()->type() != QPaintEngine::Raster)
+            image = image.copy();
         image.setDevicePixelRatio(dpr);
         painter.drawImage(QPointF(left / dpr, top / dpr), image);
     }

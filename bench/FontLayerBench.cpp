@@ -1,0 +1,261 @@
+// One samples-list entry's font work (load, describe, enumerate twice, draw
+// one line at 20 points, unload) over the fixture fonts and the fonts of
+// /usr/share/fonts, against a minimal program doing only FreeType open +
+// HarfBuzz shape + rasterise of the same line from the same files. Both run
+// interleaved in every iteration; the result carries the cost per file of
+// each and their ratio.
+//
+// Then the cost of rescanning the installed fonts (after an install).
+
+#include "platform/linux/LinuxFontServices.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "samples/FaceResolution.h"
+#include "support/SfntBuilder.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <chrono>
+
+using namespace typoscope;
+using namespace typoscope::test;
+
+namespace {
+
+const QString kSampleText = QStringLiteral("Typoscope by Korvanta");
+
+enum Kind { kAllKinds, kTrueTypeFiles, kOpenTypeFiles, kType1Pairs };
+
+struct BenchFile {
+    Kind kind;
+    QString path;     // the entry
+    QString loadName; // the path, or metrics|outline
+    QByteArray outline;
+    QByteArray metrics; // empty unless Type 1
+};
+
+struct Fixture {
+    LinuxPlatform platform;
+    std::vector<BenchFile> files;
+    FT_Library library = nullptr;
+
+    Fixture()
+    {
+        FT_Init_FreeType(&library);
+        const QString folder = TestEnvironment::makeFolder(QStringLiteral("bench-fonts"));
+        auto add = [this](const QString &path, const QString &pfb = {}) {
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            const Kind kind = !pfb.isEmpty() ? kType1Pairs : suffix == QLatin1String("otf") ? kOpenTypeFiles : kTrueTypeFiles;
+            BenchFile file{kind, path, path, QFile::encodeName(path), {}};
+            if (!pfb.isEmpty()) {
+                file.loadName = path + QLatin1Char('|') + pfb;
+                file.outline = QFile::encodeName(pfb);
+                file.metrics = QFile::encodeName(path);
+            }
+            files.push_back(file);
+        };
+        auto write = [&](const QString &name, const QByteArray &bytes) {
+            const QString path = folder + QLatin1Char('/') + name;
+            writeFile(path, bytes);
+            return path;
+        };
+        add(write(QStringLiteral("Regular.ttf"), SfntBuilder().setFamily(QStringLiteral("Bench Sans")).build()));
+        add(write(QStringLiteral("Bold.ttf"),
+                  SfntBuilder().setFamily(QStringLiteral("Bench Sans")).setSubfamily(QStringLiteral("Bold")).setWeight(700).build()));
+        add(write(QStringLiteral("Signed.ttf"), SfntBuilder().setFamily(QStringLiteral("Bench Signed")).setDsig(true).build()));
+        add(write(QStringLiteral("Three.ttc"),
+                  buildCollection({SfntBuilder().setFamily(QStringLiteral("Bench One")).build(),
+                                   SfntBuilder().setFamily(QStringLiteral("Bench Two")).setStyle(GlyphStyle::Bar).build(),
+                                   SfntBuilder().setFamily(QStringLiteral("Bench Three")).build()})));
+        QDirIterator it(QStringLiteral("/usr/share/fonts"), QDir::Files, QDirIterator::Subdirectories);
+        QStringList found;
+        while (it.hasNext())
+            found.append(it.next());
+        found.sort();
+        for (const QString &path : found) {
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (suffix == QLatin1String("ttf") || suffix == QLatin1String("otf") || suffix == QLatin1String("ttc"))
+                add(path);
+            else if (suffix == QLatin1String("pfb"))
+                add(write(QFileInfo(path).completeBaseName() + QStringLiteral(".pfm"), buildPfm({})), path);
+        }
+    }
+    ~Fixture() { FT_Done_FreeType(library); }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// What a minimal program does to show one line from one file.
+std::uint64_t baselineLine(FT_Library library, const BenchFile &file)
+{
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.outline.constData(), 0, &face) != 0)
+        return 0;
+    if (!file.metrics.isEmpty())
+        FT_Attach_File(face, file.metrics.constData());
+    std::uint64_t ink = 0;
+    if (FT_IS_SCALABLE(face) && FT_Set_Char_Size(face, 0, pointsToPixels(20) * 64, 72, 72) == 0) {
+        hb_font_t *font = hb_ft_font_create_referenced(face);
+        hb_ft_font_set_load_flags(font, FT_LOAD_TARGET_LIGHT);
+        hb_buffer_t *buffer = hb_buffer_create();
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(kSampleText.utf16()),
+                            static_cast<int>(kSampleText.size()), 0, static_cast<int>(kSampleText.size()));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            if (FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER) == 0)
+                ink += face->glyph->bitmap.rows * face->glyph->bitmap.width;
+        }
+        hb_buffer_destroy(buffer);
+        hb_font_destroy(font);
+    }
+    FT_Done_Face(face);
+    return ink;
+}
+
+// What the samples list does with the font of one entry.
+int entryLine(Platform &platform, QPainter &painter, const BenchFile &file)
+{
+    FontEntryLoad entry{file.path, QLatin1Char('.') + QFileInfo(file.path).suffix().toUpper(), file.loadName, false};
+    ScopedFontResource resource(platform.fonts(), entry.loadName);
+    entry.loaded = resource.loaded();
+    EntryNames names = ResolveEntryNames(platform, entry);
+    QString last;
+    const SampleFace sample = ResolveSampleFace(platform, names, entry, QStringLiteral("Arial"), last);
+    TextFont font;
+    font.face = sample.face;
+    font.pixelHeight = pointsToPixels(20);
+    return platform.fonts().drawText(painter, QRect(0, 19, 800, 60), font, kSampleText);
+}
+
+void BM_FontLayerEntryAgainstBaseline(benchmark::State &state)
+{
+    Fixture &all = fixture();
+    const auto kind = static_cast<Kind>(state.range(0));
+    struct {
+        LinuxPlatform &platform;
+        FT_Library library;
+        std::vector<BenchFile> files;
+    } f{all.platform, all.library, {}};
+    for (const BenchFile &file : all.files)
+        if (kind == kAllKinds || file.kind == kind)
+            f.files.push_back(file);
+    QImage canvas(800, 80, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    for (const BenchFile &file : f.files) // warm: the installed index, the label faces, the page cache
+        entryLine(f.platform, painter, file), baselineLine(f.library, file);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration baseline{}, entry{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (const BenchFile &file : f.files)
+            benchmark::DoNotOptimize(baselineLine(f.library, file));
+        const auto t1 = Clock::now();
+        for (const BenchFile &file : f.files)
+            benchmark::DoNotOptimize(entryLine(f.platform, painter, file));
+        const auto t2 = Clock::now();
+        baseline += t1 - t0;
+        entry += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double perFile = 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(f.files.size()));
+    state.counters["files"] = static_cast<double>(f.files.size());
+    state.counters["baseline_us"] = std::chrono::duration<double>(baseline).count() * perFile;
+    state.counters["entry_us"] = std::chrono::duration<double>(entry).count() * perFile;
+    state.counters["ratio"] = std::chrono::duration<double>(entry).count() / std::chrono::duration<double>(baseline).count();
+}
+// 0: every file; 1: .ttf and .ttc; 2: .otf; 3: Type 1 pairs.
+BENCHMARK(BM_FontLayerEntryAgainstBaseline)
+    ->Arg(kAllKinds)->Arg(kTrueTypeFiles)->Arg(kOpenTypeFiles)->Arg(kType1Pairs)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Rescanning the installed fonts after an install, with the machine's
+// /usr/share/fonts listed, against what fontconfig alone needs to re-read
+// its configuration and list the same files. The first build, which reads
+// the names of every file, is reported beside it.
+class SystemFontconfig {
+public:
+    SystemFontconfig() : m_saved(qgetenv("FONTCONFIG_FILE"))
+    {
+        const QString root = TestEnvironment::makeFolder(QStringLiteral("bench-fontconfig"));
+        const QString conf = root + QStringLiteral("/fonts.conf");
+        writeFile(conf, QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>/usr/share/fonts</dir>\n"
+                                       "  <dir>%1</dir>\n  <cachedir>%2/cache</cachedir>\n</fontconfig>\n")
+                            .arg(TestEnvironment::instance().fontsFolder, root)
+                            .toUtf8());
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(conf));
+        FcInitReinitialize();
+    }
+    ~SystemFontconfig()
+    {
+        qputenv("FONTCONFIG_FILE", m_saved);
+        FcInitReinitialize();
+    }
+
+private:
+    QByteArray m_saved;
+};
+
+int fontconfigListing()
+{
+    FcInitReinitialize();
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, objects);
+    const int count = set ? set->nfont : 0;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return count;
+}
+
+void BM_FontLayerRescan(benchmark::State &state)
+{
+    SystemFontconfig system;
+    fontconfigListing(); // the cache is written once
+    using Clock = std::chrono::steady_clock;
+    LinuxFontServices fonts(TestEnvironment::instance().fontsFolder);
+    const auto first = Clock::now();
+    const size_t files = fonts.installedFontFiles().size();
+    const double firstBuild = std::chrono::duration<double>(Clock::now() - first).count();
+    Clock::duration baseline{}, rescan{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(fontconfigListing());
+        const auto t1 = Clock::now();
+        fonts.rescanInstalledFonts();
+        benchmark::DoNotOptimize(fonts.installedFontFiles().size());
+        const auto t2 = Clock::now();
+        baseline += t1 - t0;
+        rescan += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["files"] = static_cast<double>(files);
+    state.counters["first_build_ms"] = firstBuild * 1e3;
+    state.counters["fontconfig_ms"] = std::chrono::duration<double>(baseline).count() * 1e3 / iterations;
+    state.counters["rescan_ms"] = std::chrono::duration<double>(rescan).count() * 1e3 / iterations;
+    state.counters["ratio"] = std::chrono::duration<double>(rescan).count() / std::chrono::duration<double>(baseline).count();
+}
+BENCHMARK(BM_FontLayerRescan)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
