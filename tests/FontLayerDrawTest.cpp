@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sys/resource.h>
 
 using namespace typoscope;
@@ -241,6 +242,11 @@ TEST_F(FontLayerDraw, HugeSizesRenderOnlyWhatTheRectangleShows)
             EXPECT_GT(draw(fonts, image2, rect, fontNamed(other, pixels), QStringLiteral("W\u00c5g")), pixels);
         }
     }
+    // The largest size there is still gives a line and no crash.
+    QImage largest = canvas(320, 220);
+    EXPECT_GT(draw(fonts, largest, rect, fontNamed(QStringLiteral("Huge"), std::numeric_limits<int>::max()),
+                   QStringLiteral("HHHH")),
+              0);
     // A naive glyph bitmap at 100000 points would take gigabytes.
     EXPECT_LT(maxResidentKilobytes() - residentBefore, 64 * 1024);
     fonts.removeFontResource(path);

@@ -280,8 +280,11 @@ TEST_F(FontLayerTable, WritesTheScalableFontResourceExclusively)
     QFile::remove(resource);
 
     // Only TrueType and OpenType files make one.
+    const QString fifo = folder + QStringLiteral("/FotPipe.ttf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString notScalable[] = {
         debianFont(QStringLiteral("NimbusSans-Regular.pfb")),
+        fifo,
         writeFixture(folder, QStringLiteral("FotRandom.ttf"), randomBytes(1000, 4)),
         folder + QStringLiteral("/FotMissing.ttf"),
     };

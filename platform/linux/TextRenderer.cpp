@@ -87,6 +87,14 @@ SizeSetup setSize(freetype::Face &face, double ppem)
     return setup;
 }
 
+// Rounded, and bounded so that ascent + descent cannot overflow however
+// large the size or the font's metrics.
+int toPixels(double value)
+{
+    constexpr double kLimit = 1 << 29;
+    return static_cast<int>(std::lround(std::clamp(value, -kLimit, kLimit)));
+}
+
 LineMetrics lineMetrics(FT_Face ft, const SizeSetup &setup, int pixelHeight, double dpr)
 {
     LineMetrics metrics;
@@ -99,12 +107,12 @@ LineMetrics lineMetrics(FT_Face ft, const SizeSetup &setup, int pixelHeight, dou
             descent = os2->usWinDescent;
         }
         const double scale = static_cast<double>(pixelHeight) / ft->units_per_EM;
-        metrics.ascent = static_cast<int>(std::lround(ascent * scale));
-        metrics.descent = static_cast<int>(std::lround(descent * scale));
+        metrics.ascent = toPixels(ascent * scale);
+        metrics.descent = toPixels(descent * scale);
     } else {
         const double scale = setup.bitmapScale / dpr;
-        metrics.ascent = static_cast<int>(std::lround(ft->size->metrics.ascender / 64.0 * scale));
-        metrics.descent = static_cast<int>(std::lround(-ft->size->metrics.descender / 64.0 * scale));
+        metrics.ascent = toPixels(ft->size->metrics.ascender / 64.0 * scale);
+        metrics.descent = toPixels(-ft->size->metrics.descender / 64.0 * scale);
     }
     return metrics;
 }
