@@ -1,43 +1,56 @@
 #!/usr/bin/env bash
-# Starts Typoscope as a new user would, under Xvfb, on a folder of five font
-# files among other files; checks the window caption and saves a screenshot.
+# Starts Typoscope as a new user would, under Xvfb, and saves screenshots:
+#  1. a folder of five font files among other files (the caption is checked);
+#  2. /usr/share/fonts/truetype/dejavu, where the system's fonts are installed;
+#  3. a copy of that folder outside every font folder.
+# Usage: screenshot-check.sh [--no-build] [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh typoscope
+if [ "${1:-}" = "--no-build" ]; then
+  shift
+else
+  bash scripts/setup.sh
+  bash scripts/build.sh typoscope
+fi
+program="${TYPOSCOPE_PROGRAM:-$PWD/build/typoscope}"
+out="${1:-$PWD/out}"
+mkdir -p "$out"
 root=$(mktemp -d /tmp/typoscope-shot-XXXXXX)
 trap 'rm -rf "$root"' EXIT
+
+# Starts the program for a new user whose last folder is $1; saves $2.png and the window list.
+shoot() {
+  local folder="$1" name="$2" home="$root/home-$2"
+  mkdir -p "$home/.config/Korvanta/Typoscope"
+  # A stored placement that fills the screen: Xvfb has no window manager to maximise.
+  printf '[MainForm]\nSplash=0\nFormVersion=0\nShowCmd=1\nNormPos=0,0,1280,900\n[Settings]\nOpen=1\n[Last]\nOpen=%s\n' "$folder" \
+    > "$home/.config/Korvanta/Typoscope/Tscsettings.ini"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+  XDG_RUNTIME_DIR="$root" xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+    "$0" & pid=$!
+    sleep 5
+    xwininfo -root -tree > "$1.windows"
+    import -window root "$1.png"
+    kill $pid; wait $pid 2>/dev/null || true
+  ' "$program" "$out/$name"
+  echo "screenshot saved to $out/$name.png"
+}
+
 folder="$root/Font folder"
-mkdir -p "$folder" "$root/home/.config/Korvanta/Typoscope"
+mkdir -p "$folder/sub.ttf"
 fonts=/usr/share/fonts
 cp "$fonts/truetype/dejavu/DejaVuSans.ttf" "$fonts/truetype/dejavu/DejaVuSerif-Bold.ttf" \
-   "$fonts/truetype/liberation2/LiberationMono-Regular.ttf" "$folder/"
-cp "$fonts/opentype/urw-base35/C059-Italic.otf" "$fonts/opentype/urw-base35/URWGothic-Book.otf" "$folder/"
-cp "$fonts/X11/Type1/NimbusSans-Regular.pfb" "$folder/"
+   "$fonts/truetype/liberation2/LiberationMono-Regular.ttf" \
+   "$fonts/opentype/urw-base35/C059-Italic.otf" "$fonts/opentype/urw-base35/URWGothic-Book.otf" \
+   "$fonts/X11/Type1/NimbusSans-Regular.pfb" "$folder/"
 echo "not a font" > "$folder/readme.txt"
-mkdir "$folder/sub.ttf"
-cat > "$root/home/.config/Korvanta/Typoscope/Tscsettings.ini" <<INI
-[MainForm]
-Splash=0
-[Settings]
-Open=1
-[Last]
-Open=$folder
-INI
-shot="${1:-$PWD/out/typoscope-folder.png}"
-mkdir -p "$(dirname "$shot")"
-export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-  build/typoscope & pid=$!
-  sleep 5
-  xwininfo -root -tree > "$1/windows.txt"
-  import -window root "$0"
-  kill $pid; wait $pid 2>/dev/null || true
-' "$shot" "$root"
+shoot "$folder" five-files
 expected="$folder   5 True Type font file(s) found   FREEWARE Font Manager by Korvanta"
-if grep -qF "\"$expected\"" "$root/windows.txt"; then
-  echo "caption ok: $expected"
-else
-  echo "caption missing: $expected"; grep -o '"[^"]*"' "$root/windows.txt" | sort -u | head; exit 1
+if ! grep -qF "\"$expected\"" "$out/five-files.windows"; then
+  echo "caption missing: $expected"; grep -o '"[^"]*"' "$out/five-files.windows" | sort -u | head; exit 1
 fi
-echo "screenshot saved to $shot"
+echo "caption ok: $expected"
+
+shoot "$fonts/truetype/dejavu" dejavu-installed
+cp -r "$fonts/truetype/dejavu" "$root/dejavu-copy"
+shoot "$root/dejavu-copy" dejavu-copy
