@@ -341,3 +341,33 @@ TEST_F(FontLayerDraw, SynthesisesBoldAndFallsBackToADefaultFace)
         EXPECT_GT(inkedPixels(image), 50);
     }
 }
+
+TEST_F(FontLayerDraw, FollowsThePaintersTranslationAndClip)
+{
+    const QString path = writeFixture(folder, QStringLiteral("Moved.ttf"), SfntBuilder().setFamily(QStringLiteral("Moved")).build());
+    ASSERT_EQ(fonts.addFontResource(path), 1);
+    QImage image = canvas(200, 100);
+    {
+        QPainter painter(&image);
+        painter.translate(30, 20);
+        painter.setClipRect(QRect(0, 0, 15, 100));
+        fonts.drawText(painter, QRect(0, 0, 150, 60), fontNamed(QStringLiteral("Moved")), QStringLiteral("HHHH"));
+    }
+    const QRect ink = touched(image);
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_TRUE(QRect(30, 20, 15, 60).contains(ink));
+    EXPECT_EQ(image.pixel(40, 40), qRgb(0, 0, 0)); // inside the first box, moved
+    fonts.removeFontResource(path);
+}
+
+TEST_F(FontLayerDraw, SurvivesALoadedFileTruncatedUnderItsFeet)
+{
+    const QString path = writeFixture(folder, QStringLiteral("Shrinking.ttf"),
+                                      SfntBuilder().setFamily(QStringLiteral("Shrinking")).build());
+    ASSERT_EQ(fonts.addFontResource(path), 1);
+    ASSERT_TRUE(QFile::resize(path, 0));
+    QImage image = canvas(200, 60);
+    EXPECT_EQ(draw(fonts, image, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Shrinking")), QStringLiteral("HHHH")), 40);
+    EXPECT_EQ(fonts.fontResourceDescription(path), QStringLiteral("Shrinking"));
+    EXPECT_TRUE(fonts.removeFontResource(path));
+}

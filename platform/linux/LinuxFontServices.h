@@ -1,5 +1,14 @@
 #pragma once
 // FreeType, HarfBuzz and fontconfig behind FontServices.
+//
+// Faces are named as GDI names them: a loaded file's faces by their full
+// names (name ID 4) and families (ID 1 or 16), compared on their first 31
+// characters without regard to case. Text resolves its face among the loaded
+// files first, then the installed fonts, then fontconfig's best match for the
+// name, so a sample always comes from the file being previewed. drawText
+// returns the line height GDI would report: the font's Windows ascent plus
+// descent (OS/2 usWinAscent + usWinDescent, else ascender - descender) at
+// the em height, each rounded; for bitmap fonts, the chosen strike's.
 
 #include "platform/FontServices.h"
 
