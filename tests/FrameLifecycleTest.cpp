@@ -3,6 +3,7 @@
 // finding what the last one left.
 #include "app/Application.h"
 #include "app/ProgramSettings.h"
+#include "platform/SilentAbort.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/SamplesList.h"
 #include "support/TestEnvironment.h"
@@ -178,4 +179,39 @@ TEST_F(FrameLifecycle, ThePopupOpensOnlyOnAFocusedListWithEntries)
         EXPECT_TRUE(w.mainForm.PopupMenu1->isVisible());
         w.mainForm.PopupMenu1->hide();
     });
+}
+
+namespace {
+
+// An object whose event handler throws what it is given.
+class Thrower : public QObject {
+public:
+    std::function<void()> raise;
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            raise();
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+TEST_F(FrameLifecycle, ExceptionsNeverUnwindThroughTheEventLoop)
+{
+    auto *app = static_cast<TyposcopeApplication *>(QCoreApplication::instance());
+    LinuxPlatform platform;
+    TyposcopeWindows windows(platform);
+    app->setMainForm(&windows.mainForm);
+    Thrower thrower;
+    QEvent event(QEvent::User);
+
+    thrower.raise = [] { throw SilentAbort(); };
+    QCoreApplication::sendEvent(&thrower, &event);
+    EXPECT_FALSE(windows.mainForm.endingThroughException());
+
+    thrower.raise = [] { throw std::runtime_error("unexpected"); };
+    QCoreApplication::sendEvent(&thrower, &event);
+    EXPECT_TRUE(windows.mainForm.endingThroughException());
+    app->setMainForm(nullptr);
 }

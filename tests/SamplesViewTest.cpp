@@ -1,4 +1,5 @@
 #include "samples/FontEntryModel.h"
+#include "samples/SampleRules.h"
 #include "samples/SamplesList.h"
 #include "support/MainFormHarness.h"
 #include "support/SfntBuilder.h"
@@ -162,5 +163,32 @@ TEST(SamplesView, MissingAndUnloadableFilesShowTheirDisplays)
     EXPECT_GT(sampleInk(image, harness.rowRect(rowOf(harness, QStringLiteral("gone.ttf"))), QColor(255, 0, 0)), 100);
     // The zero-byte file: loaded nothing, so "Unknown" in the foreground colour.
     EXPECT_GT(sampleInk(image, harness.rowRect(rowOf(harness, QStringLiteral("zero.ttf"))), Qt::black), 100);
+    EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
+}
+
+TEST(SamplesView, AnySampleSizePaintsWithoutHarm)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("sizes"));
+    writeFile(folder + QStringLiteral("/box.ttf"), SfntBuilder().setFamily(QStringLiteral("Any Size")).build());
+    MainFormHarness harness;
+    const struct {
+        const char *size;
+        int minInk;
+    } cases[] = {{"0", 0}, {"-20", 0}, {"letters", 0}, {"400", 1000}, {"100000", -1}};
+    for (const auto &c : cases) {
+        harness.setSampleSize(QString::fromLatin1(c.size));
+        harness.openFolder(folder);
+        const QImage image = harness.paintList();
+        harness.saveShot(image, QStringLiteral("size-") + QString::fromLatin1(c.size));
+        const QRect row = harness.rowRect(0);
+        EXPECT_GE(row.height(), 1) << c.size;
+        EXPECT_GE(sampleInk(image, row, Qt::black), c.minInk) << c.size;
+        // 100000 pt: the glyphs' tops lie thousands of pixels down; the row stops at its cap.
+        if (c.minInk < 0)
+            EXPECT_EQ(row.height(), kMaxItemHeight);
+        if (c.minInk == 0) {
+            EXPECT_EQ(sampleInk(image, row, Qt::black), 0) << c.size;
+        }
+    }
     EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
 }

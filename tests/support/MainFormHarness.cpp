@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPainter>
 
 namespace typoscope::test {
@@ -15,6 +16,8 @@ MainFormHarness::MainFormHarness()
     // started are seen the way an install makes them seen.
     static_cast<LinuxFontServices &>(platform.fonts()).rescanInstalledFonts();
     form = std::make_unique<TMainForm>(platform);
+    options = new TForm3(form.get());
+    form->attachOptionsDialog(*options);
     form->resize(1000, 700);
     form->show();
     QApplication::processEvents();
@@ -33,6 +36,12 @@ void MainFormHarness::openFolder(const QString &folder)
         paintList();
         form->fontbox->doItemsLayout();
     }
+}
+
+void MainFormHarness::setSampleSize(const QString &text)
+{
+    options->sliderfont->findChild<QLineEdit *>()->setText(text);
+    options->Button1Click();
 }
 
 QImage MainFormHarness::paintList()

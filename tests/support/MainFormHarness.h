@@ -3,6 +3,7 @@
 // and read it as a user would.
 
 #include "app/MainForm.h"
+#include "app/options.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QImage>
@@ -27,6 +28,10 @@ struct MainFormHarness {
 
     LinuxPlatform platform;
     std::unique_ptr<TMainForm> form;
+    TForm3 *options = nullptr; // owned by the form
+
+    // Types a sample size into the options dialog and closes it, as a user would.
+    void setSampleSize(const QString &text);
 };
 
 // Counts the pixels of an image region close to a colour.
