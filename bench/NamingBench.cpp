@@ -1,0 +1,125 @@
+// The naming reader over every font under /usr/share/fonts and the fixture
+// fonts, against FreeType opening the same files and walking their name
+// records. The reader runs on every click, so it should cost no more than
+// FreeType's own name reading.
+#include "fontinfo/VqTTFinfo.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "support/SfntBuilder.h"
+#include "support/TestEnvironment.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+
+#include <chrono>
+
+using namespace typoscope;
+
+namespace {
+
+QStringList fixtureFonts() {
+    const QString folder = test::TestEnvironment::makeFolder(QStringLiteral("naming-bench"));
+    const QByteArray plain =
+        test::SfntBuilder().setCopyright(QStringLiteral("(c) Fixture")).build();
+    const QByteArray bold = test::SfntBuilder()
+                                .setFamily(QStringLiteral("Bench Serif"))
+                                .setWeight(700)
+                                .setDsig(true)
+                                .build();
+    const QByteArray windowsOnly =
+        test::SfntBuilder().setFamily(QStringLiteral("Windows Only")).setMacNames(false).build();
+    const QList<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("Plain.ttf"), plain},
+        {QStringLiteral("Bold.ttf"), bold},
+        {QStringLiteral("WindowsOnly.ttf"), windowsOnly},
+        {QStringLiteral("Three.ttc"), test::buildCollection({plain, bold, windowsOnly})},
+    };
+    QStringList paths;
+    for (const auto &[name, bytes] : files) {
+        paths << folder + QLatin1Char('/') + name;
+        test::writeFile(paths.last(), bytes);
+    }
+    return paths;
+}
+
+const QStringList &benchFiles() {
+    static const QStringList files = [] {
+        QStringList paths = fixtureFonts();
+        QDirIterator it(QStringLiteral("/usr/share/fonts"),
+                        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        paths.sort();
+        return paths;
+    }();
+    return files;
+}
+
+std::size_t readWithReader(TVqTTFinfo &reader, const QString &path) {
+    tTTFList info;
+    std::int16_t code = 0;
+    try {
+        reader.ReadFontInfo(path, &info, code);
+    } catch (const NamingReadError &) {
+        return 0;
+    }
+    return code == 0 ? std::size_t(info.Family.size() + info.Copyright.size()) : 0;
+}
+
+std::size_t readWithFreeType(FT_Library library, const QByteArray &path) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.constData(), 0, &face) != 0)
+        return 0;
+    std::size_t total = 0;
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(face, i, &name) == 0)
+            total += name.string_len;
+    }
+    FT_Done_Face(face);
+    return total;
+}
+
+void BM_NamingReaderVsFreeType(benchmark::State &state) {
+    const QStringList &files = benchFiles();
+    QList<QByteArray> encoded;
+    for (const QString &path : files)
+        encoded << QFile::encodeName(path);
+    LinuxPlatform platform;
+    TVqTTFinfo reader(platform);
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        state.SkipWithError("FreeType did not start");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration baseline{}, ours{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (const QByteArray &path : encoded)
+            benchmark::DoNotOptimize(readWithFreeType(library, path));
+        baseline += Clock::now() - start;
+        start = Clock::now();
+        for (const QString &path : files)
+            benchmark::DoNotOptimize(readWithReader(reader, path));
+        ours += Clock::now() - start;
+    }
+    FT_Done_FreeType(library);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["freetype_ms"] =
+        std::chrono::duration<double, std::milli>(baseline).count() / iterations;
+    state.counters["reader_ms"] =
+        std::chrono::duration<double, std::milli>(ours).count() / iterations;
+    state.counters["ratio"] =
+        std::chrono::duration<double>(ours) / std::chrono::duration<double>(baseline);
+}
+BENCHMARK(BM_NamingReaderVsFreeType)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+} // namespace
