@@ -121,8 +121,8 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
         const SampleFace sample = ResolveSampleFace(m_platform, names, entry, labelFace, m_lastSampleFace);
         sampleFont.face = sample.face;
 
-        const QPixmap icon = sampleIcon(sample.iconIndex, painter.device()->devicePixelRatioF());
-        painter.drawPixmap(QPoint(item.left() - 1, item.top()), icon, QRect(QPoint(0, 0), QSize(14, 14) * icon.devicePixelRatio()));
+        const QImage icon = sampleIcon(sample.iconIndex, painter.device()->devicePixelRatioF());
+        painter.drawImage(QPoint(item.left() - 1, item.top()), icon, QRect(QPoint(0, 0), QSize(14, 14) * icon.devicePixelRatio()));
 
         if (selected) {
             sampleFont.color = colors::kSelectedText;

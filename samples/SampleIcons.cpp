@@ -108,26 +108,27 @@ void drawIcon(QPainter &p, int index)
 
 } // namespace
 
-QPixmap sampleIcon(int index, qreal devicePixelRatio)
+QImage sampleIcon(int index, qreal devicePixelRatio)
 {
     if (index < 0 || index >= kSampleIconCount)
         index = 6;
-    static QHash<QPair<int, int>, QPixmap> cache;
+    // Images, not pixmaps: the cache outlives the application object.
+    static QHash<QPair<int, int>, QImage> cache;
     const QPair<int, int> key(index, qRound(devicePixelRatio * 100));
     auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-    QPixmap pixmap(QSize(16, 16) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
+    QImage image(QSize(16, 16) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
     {
-        QPainter painter(&pixmap);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         drawIcon(painter, index);
     }
-    cache.insert(key, pixmap);
-    return pixmap;
+    cache.insert(key, image);
+    return image;
 }
 
 } // namespace typoscope

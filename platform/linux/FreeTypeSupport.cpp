@@ -46,8 +46,10 @@ unsigned long readFromFontFile(FT_Stream stream, unsigned long offset, unsigned 
 
 FT_Library library()
 {
-    static LibraryHolder holder;
-    return holder.get();
+    // Never destroyed: faces owned by static objects may be released after
+    // every other static is gone, and the system takes the memory back at exit.
+    static const LibraryHolder *holder = new LibraryHolder;
+    return holder->get();
 }
 
 std::shared_ptr<FontFile> FontFile::open(const QString &path)

@@ -232,7 +232,12 @@ std::unique_ptr<RandomAccessFile> LinuxPlatform::openRegularFile(const QString &
         return nullptr;
     }
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        errorCode = errno;
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
         errorCode = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return nullptr;
