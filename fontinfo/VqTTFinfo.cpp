@@ -26,17 +26,6 @@ constexpr std::size_t kWalkBlockSize = 4096;
 
 constexpr std::uint16_t kPlatformMicrosoft = 3;
 
-// Name IDs 0 to 14, in the record's field order.
-constexpr std::array<QByteArray tTTFList::*, 15> kNameFields = {
-    &tTTFList::Copyright,      &tTTFList::Family,
-    &tTTFList::Subfamily,      &tTTFList::UniqueID,
-    &tTTFList::FullName,       &tTTFList::VersionString,
-    &tTTFList::PostScriptName, &tTTFList::Trademark,
-    &tTTFList::Manufacturer,   &tTTFList::Designer,
-    &tTTFList::Description,    &tTTFList::VendorURL,
-    &tTTFList::DesignerURL,    &tTTFList::LicenseDescription,
-    &tTTFList::LicenseURL,
-};
 
 std::uint16_t bigEndian16(const unsigned char *bytes) {
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 
@@ -44,6 +45,18 @@ struct tTTFList {
     std::int32_t ReadStage = 0;       // 0, 1 open tried, 2 opened, 3 header read, 300 + p
     std::uint16_t FullNameLength = 0; // half the bytes read for the last accepted full name
     std::uint16_t FamilyLength = 0;   // the same for the family name
+};
+
+// The string fields of name IDs 0 to 14, in the record's field order.
+inline constexpr std::array<QByteArray tTTFList::*, 15> kNameFields = {
+    &tTTFList::Copyright,      &tTTFList::Family,
+    &tTTFList::Subfamily,      &tTTFList::UniqueID,
+    &tTTFList::FullName,       &tTTFList::VersionString,
+    &tTTFList::PostScriptName, &tTTFList::Trademark,
+    &tTTFList::Manufacturer,   &tTTFList::Designer,
+    &tTTFList::Description,    &tTTFList::VendorURL,
+    &tTTFList::DesignerURL,    &tTTFList::LicenseDescription,
+    &tTTFList::LicenseURL,
 };
 
 // Failures that leave the reader as an exception rather than as a code: an

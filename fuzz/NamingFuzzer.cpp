@@ -16,16 +16,6 @@ void require(bool condition) {
         std::abort();
 }
 
-const QByteArray tTTFList::*const kNames[] = {
-    &tTTFList::Copyright,      &tTTFList::Family,
-    &tTTFList::Subfamily,      &tTTFList::UniqueID,
-    &tTTFList::FullName,       &tTTFList::VersionString,
-    &tTTFList::PostScriptName, &tTTFList::Trademark,
-    &tTTFList::Manufacturer,   &tTTFList::Designer,
-    &tTTFList::Description,    &tTTFList::VendorURL,
-    &tTTFList::DesignerURL,    &tTTFList::LicenseDescription,
-    &tTTFList::LicenseURL,
-};
 
 } // namespace
 
@@ -45,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             (info.ReadStage > 300 && info.ReadStage <= 300 + 0xFFFF));
     require(info.FileSize == static_cast<std::int32_t>(size));
     require(info.FullNameLength <= 510 && info.FamilyLength <= 510);
-    for (const auto name : kNames) {
+    for (const auto name : kNameFields) {
         require((info.*name).size() <= 1020);
         require(fromWindows1252(info.*name).size() == (info.*name).size());
     }
