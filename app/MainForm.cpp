@@ -382,6 +382,8 @@ void TMainForm::FormShow()
 void TMainForm::FormClose()
 {
     // Fonts loaded for the character map leave the system before any setting is written.
+    for (auto path = CharacterMapFonts.crbegin(); path != CharacterMapFonts.crend(); ++path)
+        m_platform.fonts().removeFontResource(*path);
     ClosingSettings closing;
     closing.favoriteFolders = FavoriteFolders;
     closing.selectedFolder = CurrentFolder();
