@@ -28,11 +28,21 @@ shoot() {
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
   XDG_RUNTIME_DIR="$root" xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     "$0" & pid=$!
-    sleep 5
-    xwininfo -root -tree > "$1.windows"
+    # Wait for the caption the folder scan sets (up to 30 s on a busy machine),
+    # then give the list a moment to paint.
+    for _ in $(seq 60); do
+      xwininfo -root -tree > "$1.windows" 2>/dev/null || true
+      grep -qF "$2   " "$1.windows" && break
+      sleep 0.5
+    done
+    sleep 1.5
     import -window root "$1.png"
-    kill $pid; wait $pid 2>/dev/null || true
-  ' "$program" "$out/$name"
+    if ! kill $pid 2>/dev/null; then
+      wait $pid; echo "typoscope ended on its own (status $?) before the screenshot of $1" >&2
+      exit 1
+    fi
+    wait $pid 2>/dev/null || true
+  ' "$program" "$out/$name" "$folder" || failed=1
   echo "screenshot saved to $out/$name.png"
 }
 
@@ -54,3 +64,4 @@ echo "caption ok: $expected"
 shoot "$fonts/truetype/dejavu" dejavu-installed
 cp -r "$fonts/truetype/dejavu" "$root/dejavu-copy"
 shoot "$root/dejavu-copy" dejavu-copy
+exit "${failed:-0}"

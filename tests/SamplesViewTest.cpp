@@ -184,8 +184,9 @@ TEST(SamplesView, AnySampleSizePaintsWithoutHarm)
         EXPECT_GE(row.height(), 1) << c.size;
         EXPECT_GE(sampleInk(image, row, Qt::black), c.minInk) << c.size;
         // 100000 pt: the glyphs' tops lie thousands of pixels down; the row stops at its cap.
-        if (c.minInk < 0)
+        if (c.minInk < 0) {
             EXPECT_EQ(row.height(), kMaxItemHeight);
+        }
         if (c.minInk == 0) {
             EXPECT_EQ(sampleInk(image, row, Qt::black), 0) << c.size;
         }
