@@ -11,7 +11,6 @@
 #include <QPersistentModelIndex>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QAction;
