@@ -39,6 +39,9 @@ struct PanelCase {
     std::function<void(const QString &path)> make;
     QString expected; // "%1" stands for the entry's full path
 };
+// Test names and failures name the case, not its bytes.
+void PrintTo(const PanelCase &c, std::ostream *os) { *os << c.name; }
+
 
 const QString kHint =
     QStringLiteral("When you install an uninstalled font, it will be copied into "

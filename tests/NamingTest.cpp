@@ -87,6 +87,9 @@ struct RecordCase {
     // What differs from a record with no names read from the same file.
     std::function<void(tTTFList &)> expect;
 };
+// Test names and failures name the case, not its bytes.
+void PrintTo(const RecordCase &c, std::ostream *os) { *os << c.name; }
+
 
 const RecordCase kRecordCases[] = {
     {"NoRecords", {}, [](tTTFList &) {}},
@@ -235,6 +238,9 @@ struct FailureCase {
     std::int32_t readStage;
     QByteArrayList kept; // Family, Subfamily, FullName after the failure
 };
+// Test names and failures name the case, not its bytes.
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+
 
 std::unique_ptr<MemoryFile> cutAt(std::string bytes, std::size_t size) {
     bytes.resize(size);
@@ -445,6 +451,9 @@ struct SeekLimitCase {
     int thrownCode;
     std::int32_t readStage;
 };
+// Test names and failures name the case, not its bytes.
+void PrintTo(const SeekLimitCase &c, std::ostream *os) { *os << c.name; }
+
 
 const SeekLimitCase kSeekLimitCases[] = {
     {"WalkStopsAtTheLastPosition", 0, {}, 100, 0, 2},
@@ -576,6 +585,9 @@ struct FileCase {
     std::int16_t code; // kAnyError: whichever the system gives, but not 0
     std::int32_t readStage;
 };
+// Test names and failures name the case, not its bytes.
+void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
+
 
 const FileCase kFileCases[] = {
     {"Missing", QStringLiteral("gone.ttf"), [](const QString &) {}, ENOENT, 1},
@@ -651,6 +663,9 @@ struct RealFontCase {
     const char *fileName;
     QByteArray family, subfamily, fullName;
 };
+// Test names and failures name the case, not its bytes.
+void PrintTo(const RealFontCase &c, std::ostream *os) { *os << c.fileName; }
+
 
 class NamingRealFonts : public testing::TestWithParam<RealFontCase> {};
 
