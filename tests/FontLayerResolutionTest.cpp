@@ -42,12 +42,9 @@ QString upperExtension(const QString &path)
     return QLatin1Char('.') + QFileInfo(path).suffix().toUpper();
 }
 
-// What the samples list does for one entry, minus the pixels.
-Resolved resolve(Platform &platform, const QString &path, const QString &loadName = {})
+// Phases A and B for an entry whose loading already happened (or failed).
+Resolved resolveNames(Platform &platform, const FontEntryLoad &entry)
 {
-    FontEntryLoad entry{path, upperExtension(path), loadName.isEmpty() ? path : loadName, false};
-    ScopedFontResource resource(platform.fonts(), entry.loadName);
-    entry.loaded = resource.loaded();
     EntryNames names = ResolveEntryNames(platform, entry);
     Resolved r;
     r.loaded = entry.loaded;
@@ -61,6 +58,15 @@ Resolved resolve(Platform &platform, const QString &path, const QString &loadNam
     r.icon = sample.iconIndex;
     r.lastSampleFace = s(last);
     return r;
+}
+
+// What the samples list does for one entry, minus the pixels.
+Resolved resolve(Platform &platform, const QString &path, const QString &loadName = {})
+{
+    FontEntryLoad entry{path, upperExtension(path), loadName.isEmpty() ? path : loadName, false};
+    ScopedFontResource resource(platform.fonts(), entry.loadName);
+    entry.loaded = resource.loaded();
+    return resolveNames(platform, entry);
 }
 
 QString writeFixture(const QString &folder, const QString &name, const QByteArray &bytes)
@@ -242,20 +248,7 @@ public:
 
 Resolved resolveScripted(ScriptedPlatform &platform, const QString &path, bool loaded)
 {
-    FontEntryLoad entry{path, upperExtension(path), path, loaded};
-    EntryNames names = ResolveEntryNames(platform, entry);
-    Resolved r;
-    r.loaded = loaded;
-    r.description = s(names.description);
-    r.alternative = s(names.alternative);
-    QString last;
-    const SampleFace sample = ResolveSampleFace(platform, names, entry, kLabelFace, last);
-    r.face = s(names.face);
-    r.family = s(names.family);
-    r.sampleFace = s(sample.face);
-    r.icon = sample.iconIndex;
-    r.lastSampleFace = s(last);
-    return r;
+    return resolveNames(platform, FontEntryLoad{path, upperExtension(path), path, loaded});
 }
 
 } // namespace
