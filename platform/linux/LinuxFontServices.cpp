@@ -81,11 +81,13 @@ bool writeAll(int fd, const QByteArray &bytes)
 struct LinuxFontServices::ChosenFace {
     freetype::Face *face = nullptr;
     LineStyle style;
+    CachedFace cached; // installed faces only
 };
 
-LinuxFontServices::LinuxFontServices(const QString &fontsFolder)
+LinuxFontServices::LinuxFontServices(const QString &fontsFolder, std::size_t glyphCacheBytes)
     : m_fontsFolder(fontsFolder), m_loaded(std::make_unique<LoadedFontTable>()),
-      m_installed(std::make_unique<InstalledFontIndex>())
+      m_installed(std::make_unique<InstalledFontIndex>()), m_glyphs(glyphCacheBytes),
+      m_cachingGlyphs(glyphCacheBytes > 0)
 {
 }
 
@@ -180,13 +182,13 @@ int LinuxFontServices::draw(QPainter &painter, QPointF topLeft, const QRectF *cl
     const ChosenFace chosen = chooseFace(font);
     if (!chosen.face)
         return 0;
-    return renderTextLine(painter, *chosen.face, font, chosen.style, text, topLeft, clip);
+    return renderTextLine(painter, *chosen.face, font, chosen.style, text, topLeft, clip, chosen.cached);
 }
 
 LinuxFontServices::ChosenFace LinuxFontServices::chooseFace(const TextFont &font)
 {
-    auto styled = [&font](freetype::Face *face) {
-        ChosenFace chosen{face, {}};
+    auto styled = [&font](freetype::Face *face, CachedFace cached = {}) {
+        ChosenFace chosen{face, {}, cached};
         const FT_Face ft = face->get();
         chosen.style.emboldened = font.bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD);
         chosen.style.slanted = font.italic && !(ft->style_flags & FT_STYLE_FLAG_ITALIC);
@@ -226,32 +228,43 @@ LinuxFontServices::ChosenFace LinuxFontServices::chooseFace(const TextFont &font
         }
         if (installed) {
             const auto &file = m_installed->files()[static_cast<size_t>(installed->file)];
-            if (freetype::Face *face = installedFace(file.path, m_installed->facts(*installed).faceIndex))
-                return styled(face);
+            if (OpenInstalledFace *face = installedFace(file.path, m_installed->facts(*installed).faceIndex))
+                return styled(face->face.get(), cachedFace(*face));
         }
     }
     if (const auto match = m_installed->bestMatch(font.face, font.bold, font.italic)) {
-        if (freetype::Face *face = installedFace(match->path, match->faceIndex))
-            return styled(face);
+        if (OpenInstalledFace *face = installedFace(match->path, match->faceIndex))
+            return styled(face->face.get(), cachedFace(*face));
     }
     return {};
 }
 
-freetype::Face *LinuxFontServices::installedFace(const QString &path, int faceIndex)
+LinuxFontServices::OpenInstalledFace *LinuxFontServices::installedFace(const QString &path, int faceIndex)
 {
     for (auto it = m_openInstalled.begin(); it != m_openInstalled.end(); ++it) {
         if (it->faceIndex == faceIndex && it->path == path) {
             m_openInstalled.splice(m_openInstalled.begin(), m_openInstalled, it);
-            return m_openInstalled.front().face.get();
+            return &m_openInstalled.front();
         }
     }
-    auto face = freetype::Face::open(freetype::FontFile::open(path), faceIndex);
+    const auto file = freetype::FontFile::open(path);
+    auto face = freetype::Face::open(file, faceIndex);
     if (!face)
         return nullptr;
-    m_openInstalled.push_front({path, faceIndex, std::move(face)});
+    // Keyed by the contents the face reads, so a face reopened later finds
+    // its glyphs again unless the file changed.
+    const std::uint32_t id = m_glyphs.faceId(path, faceIndex, file->size(), file->modificationTime());
+    m_openInstalled.push_front({path, faceIndex, std::move(face), id});
     if (m_openInstalled.size() > kOpenInstalledFaces)
         m_openInstalled.pop_back();
-    return m_openInstalled.front().face.get();
+    return &m_openInstalled.front();
+}
+
+CachedFace LinuxFontServices::cachedFace(const OpenInstalledFace &face)
+{
+    if (!m_cachingGlyphs)
+        return {};
+    return {&m_glyphs, face.glyphCacheId};
 }
 
 const std::vector<LinuxFontServices::InstalledFontFile> &LinuxFontServices::installedFontFiles()
@@ -268,6 +281,7 @@ const std::vector<LinuxFontServices::InstalledFontFile> &LinuxFontServices::inst
 void LinuxFontServices::rescanInstalledFonts()
 {
     m_openInstalled.clear();
+    m_glyphs.clear();
     m_installed->rescan();
     m_installedFilesBuilt = false;
     installedFontFiles();

@@ -11,6 +11,7 @@
 // the em height, each rounded; for bitmap fonts, the chosen strike's.
 
 #include "platform/FontServices.h"
+#include "platform/linux/GlyphCache.h"
 
 #include <QStringList>
 
@@ -24,13 +25,16 @@ namespace typoscope {
 
 class LoadedFontTable;
 class InstalledFontIndex;
+struct CachedFace;
 namespace freetype {
 class Face;
 }
 
 class LinuxFontServices : public FontServices {
 public:
-    explicit LinuxFontServices(const QString &fontsFolder);
+    // glyphCacheBytes bounds the installed faces' rendered glyphs; 0 keeps none.
+    explicit LinuxFontServices(const QString &fontsFolder,
+                               std::size_t glyphCacheBytes = GlyphCache::kDefaultBudget);
     ~LinuxFontServices() override;
 
     int addFontResource(const QString &loadName) override;
@@ -52,13 +56,16 @@ public:
     };
     const std::vector<InstalledFontFile> &installedFontFiles();
     // After the program copied a file into the Fonts folder: fontconfig
-    // re-reads its configuration (FcInitReinitialize) and the index is rebuilt.
+    // re-reads its configuration (FcInitReinitialize) and the index is rebuilt;
+    // the installed faces' rendered glyphs are forgotten.
     void rescanInstalledFonts();
 
 private:
     struct ChosenFace;
     ChosenFace chooseFace(const TextFont &font);
-    freetype::Face *installedFace(const QString &path, int faceIndex);
+    struct OpenInstalledFace;
+    OpenInstalledFace *installedFace(const QString &path, int faceIndex);
+    CachedFace cachedFace(const OpenInstalledFace &face);
     int draw(QPainter &painter, QPointF topLeft, const QRectF *clip, const TextFont &font, const QString &text);
 
     QString m_fontsFolder;
@@ -67,13 +74,16 @@ private:
     std::vector<InstalledFontFile> m_installedFiles;
     bool m_installedFilesBuilt = false;
     // Installed faces drawn lately (the interface's label fonts above all),
-    // most recent first; cleared by a rescan.
+    // most recent first, and their rendered glyphs; cleared by a rescan.
     struct OpenInstalledFace {
         QString path;
         int faceIndex = 0;
         std::unique_ptr<freetype::Face> face;
+        std::uint32_t glyphCacheId = 0;
     };
     std::list<OpenInstalledFace> m_openInstalled;
+    GlyphCache m_glyphs;
+    bool m_cachingGlyphs = true;
 };
 
 } // namespace typoscope

@@ -1,5 +1,7 @@
 #include "platform/linux/TextRenderer.h"
 
+#include "platform/linux/GlyphCache.h"
+
 #include <QImage>
 #include <QtEndian>
 #include <QPainter>
@@ -11,8 +13,10 @@
 #include <hb-ft.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace typoscope {
 namespace {
@@ -28,6 +32,11 @@ constexpr size_t kKeptScratchPixels = 4096 * 256;
 // emboldening uses; and the slant of a synthetic italic (about 12 degrees).
 constexpr int kEmboldenDivisor = 24;
 constexpr double kSlant = 0.2126;
+// Glyphs are cached up to this em size in device pixels and this many
+// pixels each: above them a glyph's pixels cost more memory than rendering
+// it again costs time.
+constexpr double kMaxCachedPpem = 128.0;
+constexpr int kMaxCachedGlyphPixels = 256 * 1024;
 
 struct SizeSetup {
     bool ok = false;
@@ -35,6 +44,7 @@ struct SizeSetup {
     double ppem = 0;          // the em height asked for, in device pixels
     double outlineScale = 1;  // applied to outlines loaded at a capped size
     double bitmapScale = 1;   // applied to colour bitmap strikes
+    FT_F26Dot6 charSize = 0;  // what FreeType was set to, for outline fonts
     int loadFlags = FT_LOAD_DEFAULT;
 };
 
@@ -54,7 +64,8 @@ SizeSetup setSize(freetype::Face &face, double ppem)
         const auto size = static_cast<FT_F26Dot6>(std::max(1L, std::lround(loadPpem * 64)));
         if (!face.setCharSize(size))
             return setup;
-    setup.outlineScale = ppem / loadPpem;
+        setup.charSize = size;
+        setup.outlineScale = ppem / loadPpem;
         setup.loadFlags = (setup.outlineScale > 1.0 ? FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP : FT_LOAD_TARGET_LIGHT) |
                           colour;
         setup.ok = true;
@@ -173,7 +184,7 @@ struct SpanTarget {
     quint32 *pixels;
     int width;
     int height;
-    quint32 colour;
+    std::array<quint32, 256> shades; // the colour at each coverage
 };
 
 void drawSpans(int y, int count, const FT_Span *spans, void *user)
@@ -188,10 +199,96 @@ void drawSpans(int y, int count, const FT_Span *spans, void *user)
             continue;
         const int from = std::max(0, static_cast<int>(spans[i].x));
         const int to = std::min(target->width, spans[i].x + static_cast<int>(spans[i].len));
-        const quint32 source = scaledColour(target->colour, spans[i].coverage);
+        const quint32 source = target->shades[spans[i].coverage];
         for (int x = from; x < to; ++x)
             blendOver(line[x], source);
     }
+}
+
+void collectCoverage(int y, int count, const FT_Span *spans, void *user)
+{
+    auto *glyph = static_cast<GlyphCache::Glyph *>(user);
+    const int row = glyph->top - 1 - y; // FreeType's y axis points up
+    if (row < 0 || row >= glyph->rows)
+        return;
+    std::uint8_t *line = glyph->coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph->width);
+    for (int i = 0; i < count; ++i) {
+        const int from = std::max(0, spans[i].x - glyph->left);
+        const int to = std::min(glyph->width, spans[i].x + static_cast<int>(spans[i].len) - glyph->left);
+        if (from < to)
+            std::fill(line + from, line + to, spans[i].coverage);
+    }
+}
+
+// Whether an outline whose lowest, leftmost point is in pixel (left,
+// bottom) of its own frame lies, moved by (wholeX, wholeY) pixels, wholly at
+// non-negative coordinates. Moving an outline by whole pixels moves its
+// coverage unchanged only while no coordinate changes sign: FreeType halves
+// the sum of two TrueType off-curve points rounding toward zero.
+bool nonNegative(long left, long bottom, long wholeX, long wholeY)
+{
+    return left + wholeX >= 0 && bottom + wholeY >= 0;
+}
+
+// The coverage of an outline placed at its subpixel position, by the same
+// rasteriser call as the direct drawing, rendered moved to non-negative
+// coordinates. nullopt when the glyph is too large to keep or the
+// rasteriser fails.
+std::optional<GlyphCache::Glyph> rasterise(FT_Outline &outline, const FT_BBox &box)
+{
+    GlyphCache::Glyph glyph;
+    if (box.xMin >= box.xMax || box.yMin >= box.yMax)
+        return glyph;
+    const FT_Pos left = box.xMin >> 6;
+    const FT_Pos bottom = box.yMin >> 6;
+    const FT_Pos width = ((box.xMax + 63) >> 6) - left;
+    const FT_Pos rows = ((box.yMax + 63) >> 6) - bottom;
+    if (width * rows > kMaxCachedGlyphPixels)
+        return std::nullopt;
+    glyph.width = static_cast<int>(width);
+    glyph.rows = static_cast<int>(rows);
+    glyph.coverage.assign(static_cast<size_t>(width * rows), 0);
+    // Rendered with its lowest, leftmost pixel at (0, 0), then placed back.
+    glyph.top = glyph.rows;
+    FT_Outline_Translate(&outline, -left * 64, -bottom * 64);
+    FT_Raster_Params params{};
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = collectCoverage;
+    params.user = &glyph;
+    params.clip_box = {0, 0, width, rows};
+    const bool rendered = FT_Outline_Render(freetype::library(), &outline, &params) == 0;
+    FT_Outline_Translate(&outline, left * 64, bottom * 64);
+    if (!rendered)
+        return std::nullopt;
+    glyph.left = static_cast<int>(left);
+    glyph.top = static_cast<int>(bottom + rows);
+    return glyph;
+}
+
+// Blends a cached glyph whose pen lies at whole pixel (penX, penY) of the
+// target, y up, pixel by pixel as drawSpans would. True when it touched it.
+bool drawCoverage(const SpanTarget &target, const GlyphCache::Glyph &glyph, long penX, long penY)
+{
+    const long x0 = penX + glyph.left;
+    const long from = std::max(0L, -x0);
+    const long to = std::min<long>(glyph.width, target.width - x0);
+    if (from >= to)
+        return false;
+    bool touched = false;
+    for (int r = 0; r < glyph.rows; ++r) {
+        const long row = target.height - 1 - (penY + glyph.top - 1 - r);
+        if (row < 0 || row >= target.height)
+            continue;
+        quint32 *line = target.pixels + static_cast<size_t>(row) * static_cast<size_t>(target.width);
+        const std::uint8_t *coverage = glyph.coverage.data() + static_cast<size_t>(r) * static_cast<size_t>(glyph.width);
+        for (long c = from; c < to; ++c) {
+            if (coverage[c] != 0)
+                blendOver(line[x0 + c], target.shades[coverage[c]]);
+        }
+        touched = true;
+    }
+    return touched;
 }
 
 const unsigned char *bitmapRow(const FT_Bitmap &bitmap, unsigned row)
@@ -265,7 +362,7 @@ int lineHeight(freetype::Face &face, int pixelHeight)
 }
 
 int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style,
-                   const QString &text, QPointF topLeft, const QRectF *clip)
+                   const QString &text, QPointF topLeft, const QRectF *clip, CachedFace cached)
 {
     FT_Face ft = face.get();
     QPaintDevice *device = painter.device();
@@ -364,14 +461,38 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
     std::fill_n(scratch.begin(), pixelCount, 0u);
     QImage image(reinterpret_cast<uchar *>(scratch.data()), width, rows, width * 4, QImage::Format_ARGB32_Premultiplied);
     const quint32 colour = qPremultiply(font.color.rgba());
-    SpanTarget target{scratch.data(), width, rows, colour};
+    SpanTarget target{scratch.data(), width, rows, {}};
+    for (unsigned coverage = 0; coverage < 256; ++coverage)
+        target.shades[coverage] = scaledColour(colour, coverage);
     bool drawn = false;
 
+    // Cached glyphs are keyed by their pen position within its pixel, so
+    // each one is drawn exactly as it would have been rendered.
+    const bool caching = cached.cache && !setup.bitmapFont && setup.outlineScale == 1.0 && setup.ppem <= kMaxCachedPpem;
+    GlyphCache::Key key;
+    key.face = cached.id;
+    key.charSize = static_cast<std::int32_t>(setup.charSize);
+    key.loadFlags = setup.loadFlags;
+    key.style = static_cast<std::uint8_t>((style.emboldened ? 1 : 0) | (style.slanted ? 2 : 0));
     for (const Placed &glyph : placed) {
         const double x = glyph.x - left;
         const double y = glyph.y - top;
         if (x + inkRight < 0 || x + inkLeft > width || y + inkBottom < 0 || y + inkTop > rows)
             continue; // nothing of it can be seen: not even loaded
+        const long penX = std::lround(x * 64);
+        const long penY = std::lround((rows - y) * 64);
+        const long wholeX = penX >> 6;
+        const long wholeY = penY >> 6;
+        if (caching) {
+            key.glyph = glyph.glyph;
+            key.subpixelX = static_cast<std::uint8_t>(penX & 63);
+            key.subpixelY = static_cast<std::uint8_t>(penY & 63);
+            const GlyphCache::Glyph *hit = cached.cache->find(key);
+            if (hit && nonNegative(hit->left, hit->top - hit->rows, wholeX, wholeY)) {
+                drawn = drawCoverage(target, *hit, wholeX, wholeY) || drawn;
+                continue;
+            }
+        }
         if (FT_Load_Glyph(ft, glyph.glyph, setup.loadFlags) != 0)
             continue;
         FT_GlyphSlot slot = ft->glyph;
@@ -388,7 +509,19 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
                 FT_Matrix scale{s, 0, 0, s};
                 FT_Outline_Transform(&outline, &scale);
             }
-            FT_Outline_Translate(&outline, std::lround(x * 64), std::lround((rows - y) * 64));
+            FT_Outline_Translate(&outline, penX & 63, penY & 63);
+            if (caching) {
+                FT_BBox own;
+                FT_Outline_Get_CBox(&outline, &own);
+                if (nonNegative(own.xMin >> 6, own.yMin >> 6, wholeX, wholeY)) {
+                    if (auto rendered = rasterise(outline, own)) {
+                        const GlyphCache::Glyph &kept = cached.cache->insert(key, std::move(*rendered));
+                        drawn = drawCoverage(target, kept, wholeX, wholeY) || drawn;
+                        continue;
+                    }
+                }
+            }
+            FT_Outline_Translate(&outline, wholeX * 64, wholeY * 64);
             FT_BBox box;
             FT_Outline_Get_CBox(&outline, &box);
             if (box.xMax <= 0 || box.yMax <= 0 || box.xMin >= width * 64L || box.yMin >= rows * 64L)

@@ -11,7 +11,11 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <cstdint>
+
 namespace typoscope {
+
+class GlyphCache;
 
 struct LineStyle {
     bool emboldened = false; // bold asked of a face that is not bold
@@ -25,10 +29,18 @@ struct LineStyle {
 // 0 when pixelHeight is 0 or less.
 int lineHeight(freetype::Face &face, int pixelHeight);
 
+// Where an installed face keeps its rendered glyphs between paints. Without
+// a cache nothing of the line outlives the call (faces of loaded files).
+struct CachedFace {
+    GlyphCache *cache = nullptr;
+    std::uint32_t id = 0; // GlyphCache::faceId() of the face
+};
+
 // Draws text with its line's top-left at topLeft. clip, when given, bounds
 // what is drawn (DrawTextW's clipping); the painter's clip and device always
-// do. Returns lineHeight(); sizes of 0 or below draw nothing.
+// do. Returns lineHeight(); sizes of 0 or below draw nothing. Glyphs taken
+// from the cache give the same pixels as glyphs rendered afresh.
 int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style,
-                   const QString &text, QPointF topLeft, const QRectF *clip);
+                   const QString &text, QPointF topLeft, const QRectF *clip, CachedFace cached = {});
 
 } // namespace typoscope

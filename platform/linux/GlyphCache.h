@@ -1,0 +1,75 @@
+#pragma once
+// Rendered glyphs of installed faces (the interface's labels and notices),
+// kept between paints so that drawing them again costs a look-up per glyph
+// instead of a hinted load and a rasterisation. Bounded by a byte budget;
+// the least recently drawn glyphs go first. Faces of loaded resources never
+// come here: nothing of a list entry outlives its paint.
+// Threading: user-interface thread only.
+
+#include <QString>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace typoscope {
+
+class GlyphCache {
+public:
+    // Enough for the labels' glyphs at every subpixel position, several times.
+    static constexpr std::size_t kDefaultBudget = 4 * 1024 * 1024;
+
+    explicit GlyphCache(std::size_t budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
+
+    // A face as the contents of its file: the same path after the file
+    // changed is another face.
+    std::uint32_t faceId(const QString &path, int faceIndex, std::int64_t fileSize, std::int64_t mtime);
+
+    // Everything the rasterised pixels depend on.
+    struct Key {
+        std::uint32_t face = 0;
+        std::uint32_t glyph = 0;
+        std::int32_t charSize = 0;  // em height in 26.6 device pixels (size times device pixel ratio)
+        std::int32_t loadFlags = 0;
+        std::uint8_t style = 0;     // bit 0 emboldened, bit 1 slanted
+        std::uint8_t subpixelX = 0; // pen position within its pixel, 1/64ths
+        std::uint8_t subpixelY = 0;
+        bool operator==(const Key &) const = default;
+    };
+    // Coverage rows, top first. left/top place the pixel block in FreeType's
+    // y-up pixel grid relative to the pen's whole pixel: columns left ..
+    // left + width - 1, rows top - 1 down to top - rows.
+    struct Glyph {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int rows = 0;
+        std::vector<std::uint8_t> coverage;
+    };
+
+    // nullptr when absent. The pointer lasts until the next insert or clear.
+    const Glyph *find(const Key &key);
+    const Glyph &insert(const Key &key, Glyph glyph);
+    // Forgets every glyph and face (after the installed fonts changed).
+    void clear();
+    std::size_t bytes() const { return m_bytes; }
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const Key &key) const;
+    };
+    struct Entry {
+        Key key;
+        Glyph glyph;
+    };
+    std::size_t m_budget;
+    std::size_t m_bytes = 0;
+    std::list<Entry> m_recent; // most recently drawn first
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
+    std::map<std::tuple<QString, int, std::int64_t, std::int64_t>, std::uint32_t> m_faces;
+};
+
+} // namespace typoscope
