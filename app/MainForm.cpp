@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace typoscope {
 namespace {
 
@@ -130,6 +132,30 @@ void TMainForm::buildControls()
     shellModel->setOption(QFileSystemModel::DontWatchForChanges, true);
     shellModel->setReadOnly(true);
     shellModel->setRootPath(QStringLiteral("/"));
+    // The model reads folders in the background; a listing taken before a
+    // folder was made can drop that folder's node after the user selected it.
+    // The selection is kept across such a refresh, without a rescan. Connected
+    // before the tree's selection model exists, so this runs ahead of it.
+    connect(shellModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &parent, int first, int last) {
+        for (QModelIndex node = selectedFolderNode(); node.isValid(); node = node.parent()) {
+            if (node.parent() == parent && node.row() >= first && node.row() <= last) {
+                m_folderKeptAcrossRefresh = CurrentFolder();
+                return;
+            }
+        }
+    });
+    connect(shellModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        const QString kept = std::exchange(m_folderKeptAcrossRefresh, QString());
+        if (kept.isEmpty())
+            return;
+        if (!m_platform.directoryExists(kept)) {
+            shellChange(); // really gone: the zero-entry texts
+            return;
+        }
+        m_restoringSelection = true;
+        selectFolder(kept);
+        m_restoringSelection = false;
+    });
     shell = new QTreeView(splitter);
     shell->setObjectName(QStringLiteral("shell"));
     shell->setModel(shellModel);
@@ -440,6 +466,8 @@ bool TMainForm::selectFolder(const QString &path)
 
 void TMainForm::shellChange()
 {
+    if (!m_folderKeptAcrossRefresh.isEmpty() || m_restoringSelection)
+        return;
     shell->setCursor(Qt::WaitCursor);
     fontbox->setUpdatesEnabled(false);
     QStringList FolderScanResult;

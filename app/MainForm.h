@@ -150,6 +150,9 @@ private:
     Tray *m_tray = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     bool m_endingThroughException = false;
+    // The selected folder while the tree's model refreshes a listing.
+    QString m_folderKeptAcrossRefresh;
+    bool m_restoringSelection = false;
     bool m_shown = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusTipEvent>
+#include <QThread>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -136,4 +137,22 @@ TEST(FrameHints, HintsGoToTheSecondStatusPanelAndTreeClickShowsTheDragHint)
     EXPECT_EQ(form.lbinfo->toPlainText(),
               QStringLiteral("Copy font files by drag && drop from Samples view to shell folder tree. Use CTRL or "
                              "SHIFT keys for multi - selection."));
+}
+
+TEST(FrameFolderScan, ASelectedFolderSurvivesTheTreesBackgroundListing)
+{
+    // The tree lists folders in the background; a listing of the parent taken
+    // before the folder existed must not take the selection or the entries away.
+    LinuxPlatform platform;
+    TMainForm form(platform);
+    form.selectFolder(test::TestEnvironment::instance().fontsFolder);
+    const QString folder = folderWithFiles({QStringLiteral("kept.ttf")});
+    ASSERT_TRUE(form.selectFolder(folder));
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(form.CurrentFolder(), folder);
+    EXPECT_EQ(form.fontbox->count(), 1);
+    EXPECT_EQ(form.statusPanelText(0), folder + QStringLiteral("   1 file(s)"));
 }
