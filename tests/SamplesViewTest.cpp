@@ -193,3 +193,70 @@ TEST(SamplesView, AnySampleSizePaintsWithoutHarm)
     }
     EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
 }
+
+namespace {
+
+// The real font services, except that no file loads.
+class RefusingFonts : public FontServices {
+public:
+    explicit RefusingFonts(FontServices &real) : m_real(real) {}
+    int addFontResource(const QString &) override { return 0; }
+    bool removeFontResource(const QString &loadName) override { return m_real.removeFontResource(loadName); }
+    int loadedResourceCount() const override { return m_real.loadedResourceCount(); }
+    QString fontResourceDescription(const QString &loadName) override { return m_real.fontResourceDescription(loadName); }
+    std::vector<EnumeratedFace> enumFontFamilies(const QString &name) override { return m_real.enumFontFamilies(name); }
+    bool createScalableFontResource(const QString &resourceFile, const QString &fontFile) override
+    {
+        return m_real.createScalableFontResource(resourceFile, fontFile);
+    }
+    int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text) override
+    {
+        return m_real.drawText(painter, rect, font, text);
+    }
+    void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text) override
+    {
+        m_real.textOut(painter, topLeft, font, text);
+    }
+
+private:
+    FontServices &m_real;
+};
+
+// The real platform, except that files do not load and the temporary font
+// resource file, written fine, cannot be read back.
+class UnreadableResourcePlatform : public LinuxPlatform {
+public:
+    FontServices &fonts() override { return m_refusing; }
+    std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path, int &errorCode) override
+    {
+        if (path.endsWith(QStringLiteral("~TEMP.FOT"))) {
+            errorCode = EIO;
+            return nullptr;
+        }
+        return LinuxPlatform::openRegularFile(path, errorCode);
+    }
+
+private:
+    RefusingFonts m_refusing{LinuxPlatform::fonts()};
+};
+
+} // namespace
+
+TEST(SamplesView, AnErrorWhileDrawingShowsTheBadFontDisplayAndTheRestPaints)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("bad-font"));
+    // Not loaded, so its name comes through the temporary resource file, whose read fails.
+    writeFile(folder + QStringLiteral("/unreadable.ttf"), SfntBuilder().setFamily(QStringLiteral("Read Fails")).build());
+    // Not a TrueType or OpenType font: no resource file is tried, the entry draws "Unknown".
+    writeFile(folder + QStringLiteral("/fine.pfm"), buildPfm(PfmMetrics{}));
+    MainFormHarness harness(std::make_unique<UnreadableResourcePlatform>());
+    harness.openFolder(folder);
+    const QImage image = harness.paintList();
+    harness.saveShot(image, QStringLiteral("bad-font-display"));
+    const QRect bad = harness.rowRect(rowOf(harness, QStringLiteral("unreadable.ttf")));
+    const QRect fine = harness.rowRect(rowOf(harness, QStringLiteral("fine.pfm")));
+    // "Bad font file! " in red below the entry's path; the other entry draws its sample.
+    EXPECT_GT(countColour(image, QRect(bad.left(), bad.top() + 18, bad.width(), 30), QColor(255, 0, 0), 60), 100);
+    EXPECT_GT(sampleInk(image, fine, Qt::black), 100);
+    EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
+}

@@ -10,11 +10,14 @@
 
 namespace typoscope::test {
 
-MainFormHarness::MainFormHarness()
+MainFormHarness::MainFormHarness() : MainFormHarness(std::make_unique<LinuxPlatform>()) {}
+
+MainFormHarness::MainFormHarness(std::unique_ptr<LinuxPlatform> ownPlatform)
+    : ownedPlatform(std::move(ownPlatform)), platform(*ownedPlatform)
 {
     // Fonts the test wrote into the private Fonts folder after fontconfig
     // started are seen the way an install makes them seen.
-    static_cast<LinuxFontServices &>(platform.fonts()).rescanInstalledFonts();
+    static_cast<LinuxFontServices &>(platform.LinuxPlatform::fonts()).rescanInstalledFonts();
     form = std::make_unique<TMainForm>(platform);
     options = new TForm3(form.get());
     form->attachOptionsDialog(*options);

@@ -14,6 +14,8 @@ namespace typoscope::test {
 
 struct MainFormHarness {
     MainFormHarness();
+    // On a platform of the test's own (a double over the real one).
+    explicit MainFormHarness(std::unique_ptr<LinuxPlatform> platform);
     ~MainFormHarness();
 
     // Selects a folder, shows and lays out the list, and paints it twice so
@@ -26,7 +28,8 @@ struct MainFormHarness {
     // Saves a picture beside the test run, for a person to look at.
     void saveShot(const QImage &image, const QString &name) const;
 
-    LinuxPlatform platform;
+    std::unique_ptr<LinuxPlatform> ownedPlatform;
+    LinuxPlatform &platform;
     std::unique_ptr<TMainForm> form;
     TForm3 *options = nullptr; // owned by the form
 
