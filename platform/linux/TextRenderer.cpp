@@ -220,6 +220,18 @@ void collectCoverage(int y, int count, const FT_Span *spans, void *user)
     }
 }
 
+// Antialiased coverage spans of an outline, clipped to (0, 0)-(width, rows).
+bool renderSpans(FT_Outline &outline, FT_SpanFunc spans, void *user, FT_Pos width, FT_Pos rows)
+{
+    FT_Raster_Params params{};
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = spans;
+    params.user = user;
+    params.clip_box = {0, 0, width, rows};
+    return FT_Outline_Render(freetype::library(), &outline, &params) == 0;
+}
+
 // Whether an outline whose lowest, leftmost point is in pixel (left,
 // bottom) of its own frame lies, moved by (wholeX, wholeY) pixels, wholly at
 // non-negative coordinates. Moving an outline by whole pixels moves its
@@ -251,13 +263,7 @@ std::optional<GlyphCache::Glyph> rasterise(FT_Outline &outline, const FT_BBox &b
     // Rendered with its lowest, leftmost pixel at (0, 0), then placed back.
     glyph.top = glyph.rows;
     FT_Outline_Translate(&outline, -left * 64, -bottom * 64);
-    FT_Raster_Params params{};
-    params.source = &outline;
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    params.gray_spans = collectCoverage;
-    params.user = &glyph;
-    params.clip_box = {0, 0, width, rows};
-    const bool rendered = FT_Outline_Render(freetype::library(), &outline, &params) == 0;
+    const bool rendered = renderSpans(outline, collectCoverage, &glyph, width, rows);
     FT_Outline_Translate(&outline, left * 64, bottom * 64);
     if (!rendered)
         return std::nullopt;
@@ -526,13 +532,7 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
             FT_Outline_Get_CBox(&outline, &box);
             if (box.xMax <= 0 || box.yMax <= 0 || box.xMin >= width * 64L || box.yMin >= rows * 64L)
                 continue;
-            FT_Raster_Params params{};
-            params.source = &outline;
-            params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-            params.gray_spans = drawSpans;
-            params.user = &target;
-            params.clip_box = {0, 0, width, rows};
-            if (FT_Outline_Render(freetype::library(), &outline, &params) == 0)
+            if (renderSpans(outline, drawSpans, &target, width, rows))
                 drawn = true;
         } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
             const QImage bitmap = glyphImage(slot->bitmap, colour);
