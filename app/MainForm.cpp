@@ -489,6 +489,8 @@ void TMainForm::shellChange()
         setStatusPanelText(0, folderScanStatusText(folder, count));
         setWindowTitle(folderScanCaption(folder, count));
         fontbox->entries().setEntries(FolderScanResult, measureItemHeight(sampleSize()));
+        // As in a list box, the caret starts on the first entry, with nothing selected.
+        fontbox->setCaretIndex(0);
     }
     if (selectedFolderNode().isValid())
         shell->scrollTo(selectedFolderNode());

@@ -44,7 +44,8 @@ TEST(ScrollFeedback, AWheelStepReportsTheTopEntryBeforeTheListScrolls)
     harness.openFolder(folderOf(120));
     SamplesList *list = harness.form->fontbox;
     ASSERT_EQ(list->count(), 120);
-    list->setCaretIndex(0);
+    // A fresh list has its caret on the first entry, nothing selected.
+    ASSERT_EQ(list->caretIndex(), 0);
     const QString top = list->entries().entry(0);
     wheelDown(list);
     EXPECT_EQ(harness.form->statusPanelText(0), top + QStringLiteral("   1 of 120"));
