@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/FaceResolution.h"
+#include "sources/FolderScan.h"
 #include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
 
@@ -39,7 +40,7 @@ namespace {
 // What the samples list does with the font of one entry.
 int entryLine(Platform &platform, QPainter &painter, const BenchFile &file)
 {
-    FontEntryLoad entry{file.path, QLatin1Char('.') + QFileInfo(file.path).suffix().toUpper(), file.loadName, false};
+    FontEntryLoad entry{file.path, upperExtension(file.path), file.loadName, false};
     ScopedFontResource resource(platform.fonts(), entry.loadName);
     entry.loaded = resource.loaded();
     EntryNames names = ResolveEntryNames(platform, entry);

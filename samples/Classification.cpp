@@ -2,6 +2,7 @@
 
 #include "platform/CaseFold.h"
 #include "platform/Platform.h"
+#include "sources/FolderScan.h"
 #include "sources/InstalledFontTable.h"
 
 namespace typoscope {
@@ -31,15 +32,6 @@ QString upperCased(QStringView text)
     return out;
 }
 
-bool isTrueTypeExtension(QStringView fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString ext = upperCased(fileName.mid(dot));
-    return ext == u".TTF" || ext == u".TTC";
-}
-
 } // namespace
 
 QString ClassifyFontEntry(const QString &face, const QString &path, const InstalledFontTable &table,
@@ -47,7 +39,8 @@ QString ClassifyFontEntry(const QString &face, const QString &path, const Instal
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QStringView fileName = QStringView(path).mid(slash + 1);
-    if (!isTrueTypeExtension(fileName))
+    const QString ext = upperExtension(path);
+    if (ext != u".TTF" && ext != u".TTC")
         return {};
 
     static const QString kSpacedSuffix = caseFoldKey(u" (TrueType)");

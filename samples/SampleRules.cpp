@@ -1,6 +1,7 @@
 #include "samples/SampleRules.h"
 
 #include "platform/Platform.h"
+#include "sources/FolderScan.h"
 
 #include <QFile>
 
@@ -71,14 +72,7 @@ EntryParts entryParts(const QString &path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     parts.name = path.mid(slash + 1);
     parts.dir = slash == 0 ? QStringLiteral("/") : path.left(std::max<qsizetype>(slash, 0));
-    const qsizetype dot = parts.name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        parts.ext = parts.name.mid(dot);
-        for (QChar &c : parts.ext) {
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = QChar(c.unicode() - 'a' + 'A');
-        }
-    }
+    parts.ext = upperExtension(path);
     return parts;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/FaceResolution.h"
+#include "sources/FolderScan.h"
 #include "samples/SampleRules.h"
 #include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
@@ -35,11 +36,6 @@ struct Resolved {
 std::string s(const QString &text)
 {
     return text.toStdString();
-}
-
-QString upperExtension(const QString &path)
-{
-    return QLatin1Char('.') + QFileInfo(path).suffix().toUpper();
 }
 
 // Phases A and B for an entry whose loading already happened (or failed).
