@@ -10,13 +10,13 @@
 namespace typoscope {
 namespace {
 
-QFont artworkFont(bool serif, qreal pixelSize, int weight = QFont::Normal) {
+QFont artworkFont(bool serif, qreal pixelSize, int weight = QFont::Normal)
+{
     QFont font;
-    font.setFamilies(serif ? QStringList{QStringLiteral("Liberation Serif"),
-                                         QStringLiteral("DejaVu Serif"), QStringLiteral("serif")}
-                           : QStringList{QStringLiteral("Liberation Sans"),
-                                         QStringLiteral("DejaVu Sans"),
-                                         QStringLiteral("sans-serif")});
+    font.setFamilies(
+        serif ? QStringList{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif")}
+              : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                            QStringLiteral("sans-serif")});
     font.setPixelSize(qMax(1, qRound(pixelSize)));
     font.setWeight(QFont::Weight(weight));
     return font;
@@ -24,8 +24,8 @@ QFont artworkFont(bool serif, qreal pixelSize, int weight = QFont::Normal) {
 
 // A magnifying lens over a glyph: the "scope" of the name.
 // handleSide: +1 for a handle to the lower right, -1 to the lower left.
-void paintLens(QPainter &p, const QPointF &centre, qreal radius, const QColor &rim,
-               int handleSide = 1) {
+void paintLens(QPainter &p, const QPointF &centre, qreal radius, const QColor &rim, int handleSide = 1)
+{
     QRadialGradient glass(centre - QPointF(radius / 3, radius / 3), radius * 1.2);
     glass.setColorAt(0, QColor(255, 255, 255, 70));
     glass.setColorAt(1, QColor(255, 255, 255, 10));
@@ -39,7 +39,8 @@ void paintLens(QPainter &p, const QPointF &centre, qreal radius, const QColor &r
 
 } // namespace
 
-void paintSplashPicture(QPainter &p, const QRect &area) {
+void paintSplashPicture(QPainter &p, const QRect &area)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(area);
@@ -83,7 +84,8 @@ void paintSplashPicture(QPainter &p, const QRect &area) {
     p.restore();
 }
 
-void paintWebIcon(QPainter &p, const QRect &area) {
+void paintWebIcon(QPainter &p, const QRect &area)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(area).adjusted(2, 2, -2, -2);
@@ -96,14 +98,13 @@ void paintWebIcon(QPainter &p, const QRect &area) {
     p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
     p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
     const qreal dy = r.height() * 0.27;
-    p.drawLine(QPointF(r.left() + 2.5, r.center().y() - dy),
-               QPointF(r.right() - 2.5, r.center().y() - dy));
-    p.drawLine(QPointF(r.left() + 2.5, r.center().y() + dy),
-               QPointF(r.right() - 2.5, r.center().y() + dy));
+    p.drawLine(QPointF(r.left() + 2.5, r.center().y() - dy), QPointF(r.right() - 2.5, r.center().y() - dy));
+    p.drawLine(QPointF(r.left() + 2.5, r.center().y() + dy), QPointF(r.right() - 2.5, r.center().y() + dy));
     p.restore();
 }
 
-void paintMailIcon(QPainter &p, const QRect &area) {
+void paintMailIcon(QPainter &p, const QRect &area)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(area).adjusted(1.5, 5, -1.5, -5);
@@ -119,7 +120,8 @@ void paintMailIcon(QPainter &p, const QRect &area) {
     p.restore();
 }
 
-QIcon programIcon() {
+QIcon programIcon()
+{
     QIcon icon;
     for (const int size : {16, 22, 32, 48, 64, 128}) {
         QPixmap pixmap(size, size);

@@ -13,23 +13,26 @@ namespace {
 
 enum class Field { Section, Key, Value };
 
-QString fold(const QString &name) {
+QString fold(const QString &name)
+{
     return name.toCaseFolded();
 }
 
-bool breaksLines(QChar c) {
+bool breaksLines(QChar c)
+{
     const auto category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
            category == QChar::Separator_Paragraph;
 }
 
-bool needsQuoting(const QString &text, Field field) {
+bool needsQuoting(const QString &text, Field field)
+{
     if (text.isEmpty())
         return field == Field::Key;
     if (text.front() == u'"' || text.front().isSpace() || text.back().isSpace())
         return true;
-    if (field == Field::Key && (text.front() == u'[' || text.front() == u';' ||
-                                text.front() == u'#' || text.contains(u'=')))
+    if (field == Field::Key &&
+        (text.front() == u'[' || text.front() == u';' || text.front() == u'#' || text.contains(u'=')))
         return true;
     for (const QChar c : text) {
         if (breaksLines(c))
@@ -38,7 +41,8 @@ bool needsQuoting(const QString &text, Field field) {
     return false;
 }
 
-QString encodeField(const QString &text, Field field) {
+QString encodeField(const QString &text, Field field)
+{
     if (!needsQuoting(text, field))
         return text;
     QString out;
@@ -64,8 +68,7 @@ QString encodeField(const QString &text, Field field) {
         default:
             // A key's "=" would end the key for readers that split at the first one.
             if (breaksLines(c) || (field == Field::Key && c == u'='))
-                out += QStringLiteral("\\u") +
-                       QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+                out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
             else
                 out += c;
         }
@@ -74,7 +77,8 @@ QString encodeField(const QString &text, Field field) {
     return out;
 }
 
-QString decodeField(const QString &text) {
+QString decodeField(const QString &text)
+{
     if (text.size() < 2 || text.front() != u'"' || text.back() != u'"')
         return text;
     const QStringView inner = QStringView(text).mid(1, text.size() - 2);
@@ -110,10 +114,9 @@ QString decodeField(const QString &text) {
             break;
         case u'u': {
             const QStringView digits = inner.mid(i + 2, 4);
-            const bool valid =
-                digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](QChar d) {
-                    return d.isDigit() || (d.toLower() >= u'a' && d.toLower() <= u'f');
-                });
+            const bool valid = digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](QChar d) {
+                                   return d.isDigit() || (d.toLower() >= u'a' && d.toLower() <= u'f');
+                               });
             if (valid) {
                 out += QChar(digits.toUShort(nullptr, 16));
                 i += 5;
@@ -129,13 +132,15 @@ QString decodeField(const QString &text) {
     return out;
 }
 
-bool isBlankLine(const QByteArray &line) {
+bool isBlankLine(const QByteArray &line)
+{
     return line.trimmed().isEmpty();
 }
 
 } // namespace
 
-bool IniFile::parseInteger(const QString &text, int &value) {
+bool IniFile::parseInteger(const QString &text, int &value)
+{
     const QString t = text.trimmed();
     bool ok = false;
     if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
@@ -155,25 +160,27 @@ bool IniFile::parseInteger(const QString &text, int &value) {
     return true;
 }
 
-bool IniFile::isMarkedReadOnly(const QString &fileName) {
+bool IniFile::isMarkedReadOnly(const QString &fileName)
+{
     const QFileInfo info(fileName);
     if (!info.exists())
         return false;
     // No write bit at all marks the file read-only even for an all-powerful
     // user; otherwise what counts is whether we may write it.
-    const auto anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !(info.permissions() & anyWrite) || !info.isWritable();
 }
 
-void IniFile::clear() {
+void IniFile::clear()
+{
     m_sections.clear();
     m_sectionsByName.clear();
     m_complete = true;
     m_hadByteOrderMark = false;
 }
 
-bool IniFile::load(const QString &fileName) {
+bool IniFile::load(const QString &fileName)
+{
     clear();
     const QFileInfo info(fileName);
     if (!info.exists() && !info.isSymLink())
@@ -200,7 +207,8 @@ bool IniFile::load(const QString &fileName) {
     return complete;
 }
 
-void IniFile::loadFromData(const QByteArray &data) {
+void IniFile::loadFromData(const QByteArray &data)
+{
     clear();
     qsizetype pos = 0;
     if (data.startsWith("\xEF\xBB\xBF")) {
@@ -250,7 +258,8 @@ void IniFile::loadFromData(const QByteArray &data) {
     rebuildSectionIndex();
 }
 
-void IniFile::rebuildSectionIndex() {
+void IniFile::rebuildSectionIndex()
+{
     m_sectionsByName.clear();
     for (qsizetype i = 0; i < static_cast<qsizetype>(m_sections.size()); ++i) {
         if (!m_sections[i].headerless)
@@ -258,7 +267,8 @@ void IniFile::rebuildSectionIndex() {
     }
 }
 
-QByteArray IniFile::toData() const {
+QByteArray IniFile::toData() const
+{
     QByteArray out;
     if (m_hadByteOrderMark)
         out += "\xEF\xBB\xBF";
@@ -282,15 +292,14 @@ QByteArray IniFile::toData() const {
             if (!entry.isValue || !entry.original.isEmpty())
                 put(entry.original);
             else
-                put((encodeField(entry.key, Field::Key) + u'=' +
-                     encodeField(entry.value, Field::Value))
-                        .toUtf8());
+                put((encodeField(entry.key, Field::Key) + u'=' + encodeField(entry.value, Field::Value)).toUtf8());
         }
     }
     return out;
 }
 
-bool IniFile::write(const QString &fileName) const {
+bool IniFile::write(const QString &fileName) const
+{
     if (!m_complete || isMarkedReadOnly(fileName))
         return false;
     const QFileInfo info(fileName);
@@ -309,7 +318,8 @@ bool IniFile::write(const QString &fileName) const {
     return file.commit();
 }
 
-const IniFile::Entry *IniFile::find(const QString &section, const QString &key) const {
+const IniFile::Entry *IniFile::find(const QString &section, const QString &key) const
+{
     const auto sections = m_sectionsByName.constFind(fold(section));
     if (sections == m_sectionsByName.cend())
         return nullptr;
@@ -323,27 +333,31 @@ const IniFile::Entry *IniFile::find(const QString &section, const QString &key) 
     return nullptr;
 }
 
-QString IniFile::readString(const QString &section, const QString &key,
-                            const QString &defaultValue) const {
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
     const Entry *entry = find(section, key);
     return entry ? entry->value : defaultValue;
 }
 
-int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const {
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
     const Entry *entry = find(section, key);
     int value = 0;
     return entry && parseInteger(entry->value, value) ? value : defaultValue;
 }
 
-bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const {
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-bool IniFile::hasKey(const QString &section, const QString &key) const {
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
     return find(section, key) != nullptr;
 }
 
-IniFile::Section &IniFile::sectionForWriting(const QString &section) {
+IniFile::Section &IniFile::sectionForWriting(const QString &section)
+{
     const auto sections = m_sectionsByName.constFind(fold(section));
     if (sections != m_sectionsByName.cend())
         return m_sections[sections->front()];
@@ -354,7 +368,8 @@ IniFile::Section &IniFile::sectionForWriting(const QString &section) {
     return m_sections.back();
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
     if (const Entry *found = find(section, key)) {
         auto *entry = const_cast<Entry *>(found);
         if (entry->value != value) {
@@ -377,15 +392,18 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     s.firstByKey.insert(fold(key), at);
 }
 
-void IniFile::writeInteger(const QString &section, const QString &key, int value) {
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
     writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString &section, const QString &key, bool value) {
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QStringList IniFile::keys(const QString &section) const {
+QStringList IniFile::keys(const QString &section) const
+{
     QStringList result;
     const auto sections = m_sectionsByName.constFind(fold(section));
     if (sections == m_sectionsByName.cend())
@@ -405,14 +423,15 @@ QStringList IniFile::keys(const QString &section) const {
     return result;
 }
 
-bool IniFile::sectionExists(const QString &section) const {
+bool IniFile::sectionExists(const QString &section) const
+{
     return m_sectionsByName.contains(fold(section));
 }
 
-void IniFile::eraseSection(const QString &section) {
+void IniFile::eraseSection(const QString &section)
+{
     const QString folded = fold(section);
-    std::erase_if(m_sections,
-                  [&](const Section &s) { return !s.headerless && fold(s.name) == folded; });
+    std::erase_if(m_sections, [&](const Section &s) { return !s.headerless && fold(s.name) == folded; });
     rebuildSectionIndex();
 }
 

@@ -45,8 +45,7 @@ public:
     bool write(const QString &fileName) const;
     QByteArray toData() const;
 
-    QString readString(const QString &section, const QString &key,
-                       const QString &defaultValue) const;
+    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Decimal, or hexadecimal with "0x"; anything else gives the default.
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
     // Read as an integer: non-zero is true.

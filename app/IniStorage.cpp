@@ -4,64 +4,75 @@
 
 namespace typoscope {
 
-IniStorage::IniStorage(const QString &fileName) : m_fileName(fileName) {
+IniStorage::IniStorage(const QString &fileName) : m_fileName(fileName)
+{
     m_image.load(m_fileName);
 }
 
-IniStorage::~IniStorage() {
+IniStorage::~IniStorage()
+{
     if (!m_finalWriteDone)
         m_image.write(m_fileName);
 }
 
-void IniStorage::reload() {
+void IniStorage::reload()
+{
     m_image.load(m_fileName);
 }
 
-bool IniStorage::flush() {
+bool IniStorage::flush()
+{
     return m_image.write(m_fileName);
 }
 
-bool IniStorage::finalWrite() {
+bool IniStorage::finalWrite()
+{
     m_finalWriteDone = true;
     return m_image.write(m_fileName);
 }
 
-void IniStorage::beginUpdate() {
+void IniStorage::beginUpdate()
+{
     if (m_updateDepth++ == 0) {
         reload();
         m_writtenInBatch = false;
     }
 }
 
-void IniStorage::endUpdate() {
+void IniStorage::endUpdate()
+{
     if (m_updateDepth > 0 && --m_updateDepth == 0 && m_writtenInBatch)
         flush();
 }
 
-void IniStorage::beforeAccess() {
+void IniStorage::beforeAccess()
+{
     if (m_updateDepth == 0)
         reload();
 }
 
-void IniStorage::afterWrite() {
+void IniStorage::afterWrite()
+{
     if (m_updateDepth == 0)
         flush();
     else
         m_writtenInBatch = true;
 }
 
-QString IniStorage::readString(const QString &section, const QString &key,
-                               const QString &defaultValue) {
+QString IniStorage::readString(const QString &section, const QString &key, const QString &defaultValue)
+{
     beforeAccess();
     return m_image.readString(section, key, defaultValue);
 }
 
-int IniStorage::readInteger(const QString &section, const QString &key, int defaultValue) {
+int IniStorage::readInteger(const QString &section, const QString &key, int defaultValue)
+{
     beforeAccess();
     return m_image.readInteger(section, key, defaultValue);
 }
 
-bool IniStorage::readBoolean(const QString &section, const QString &key, bool defaultValue) {
+bool IniStorage::readBoolean(const QString &section, const QString &key, bool defaultValue)
+{
     beforeAccess();
     const QString text = m_image.readString(section, key, QString()).trimmed();
     for (const char *word : {"TRUE", "YES", "Y"}) {
@@ -75,17 +86,20 @@ bool IniStorage::readBoolean(const QString &section, const QString &key, bool de
     return m_image.readBool(section, key, defaultValue);
 }
 
-void IniStorage::writeString(const QString &section, const QString &key, const QString &value) {
+void IniStorage::writeString(const QString &section, const QString &key, const QString &value)
+{
     beforeAccess();
     m_image.writeString(section, key, value);
     afterWrite();
 }
 
-void IniStorage::writeInteger(const QString &section, const QString &key, int value) {
+void IniStorage::writeInteger(const QString &section, const QString &key, int value)
+{
     writeString(section, key, QString::number(value));
 }
 
-void FormPlacement::setNormalRect(const QRect &rect) {
+void FormPlacement::setNormalRect(const QRect &rect)
+{
     normalLeft = rect.x();
     normalTop = rect.y();
     normalRight = rect.x() + rect.width();
@@ -93,7 +107,8 @@ void FormPlacement::setNormalRect(const QRect &rect) {
     hasNormalRect = true;
 }
 
-bool FormPlacement::opensMaximized() const {
+bool FormPlacement::opensMaximized() const
+{
     return showCmd == Maximized || (showCmd == Minimized && (flags & RestoreToMaximized));
 }
 
@@ -109,11 +124,13 @@ const QString kBackgroundIndex = QStringLiteral("fontboxcolors_BackgroundIndex")
 const QString kForegroundIndex = QStringLiteral("fontboxcolors_ForegroundIndex");
 constexpr int kColorCount = 16;
 
-QString fourIntegers(int a, int b, int c, int d) {
+QString fourIntegers(int a, int b, int c, int d)
+{
     return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d);
 }
 
-bool parseFourIntegers(const QString &text, int (&out)[4]) {
+bool parseFourIntegers(const QString &text, int (&out)[4])
+{
     // Far beyond any desktop; keeps width and height arithmetic in range.
     constexpr int kLimit = 1000000;
     const QStringList parts = text.split(u',');
@@ -126,7 +143,8 @@ bool parseFourIntegers(const QString &text, int (&out)[4]) {
     return true;
 }
 
-int colorIndex(IniStorage &storage, const QString &section, const QString &key, int defaultValue) {
+int colorIndex(IniStorage &storage, const QString &section, const QString &key, int defaultValue)
+{
     // The grid has sixteen cells; a hand-edited index outside them is ignored.
     const int value = storage.readInteger(section, key, defaultValue);
     return value >= 0 && value < kColorCount ? value : defaultValue;
@@ -134,26 +152,25 @@ int colorIndex(IniStorage &storage, const QString &section, const QString &key, 
 
 } // namespace
 
-FormStorage::FormStorage(IniStorage &storage, const QString &section)
-    : m_storage(storage), m_section(section) {}
+FormStorage::FormStorage(IniStorage &storage, const QString &section) : m_storage(storage), m_section(section) {}
 
-void FormStorage::save(const FormPlacement &p) {
+void FormStorage::save(const FormPlacement &p)
+{
     m_storage.beginUpdate();
     m_storage.writeInteger(m_section, kFormVersion, 0);
     m_storage.writeInteger(m_section, kShowCmd, p.showCmd);
     m_storage.writeInteger(m_section, kFlags, p.flags);
     m_storage.writeInteger(m_section, kPixelsPerInch, p.pixelsPerInch);
-    m_storage.writeString(
-        m_section, kMinMaxPos,
-        fourIntegers(p.minPosition.x(), p.minPosition.y(), p.maxPosition.x(), p.maxPosition.y()));
-    m_storage.writeString(m_section, kNormPos,
-                          fourIntegers(p.normalLeft, p.normalTop, p.normalRight, p.normalBottom));
+    m_storage.writeString(m_section, kMinMaxPos,
+                          fourIntegers(p.minPosition.x(), p.minPosition.y(), p.maxPosition.x(), p.maxPosition.y()));
+    m_storage.writeString(m_section, kNormPos, fourIntegers(p.normalLeft, p.normalTop, p.normalRight, p.normalBottom));
     m_storage.writeInteger(m_section, kBackgroundIndex, p.backgroundIndex);
     m_storage.writeInteger(m_section, kForegroundIndex, p.foregroundIndex);
     m_storage.endUpdate();
 }
 
-std::optional<FormPlacement> FormStorage::restore() {
+std::optional<FormPlacement> FormStorage::restore()
+{
     m_storage.beginUpdate();
     std::optional<FormPlacement> result;
     if (m_storage.readInteger(m_section, kFormVersion, -1) >= 0) {
@@ -166,8 +183,8 @@ std::optional<FormPlacement> FormStorage::restore() {
             p.minPosition = QPoint(four[0], four[1]);
             p.maxPosition = QPoint(four[2], four[3]);
         }
-        if (parseFourIntegers(m_storage.readString(m_section, kNormPos, QString()), four) &&
-            four[2] > four[0] && four[3] > four[1]) {
+        if (parseFourIntegers(m_storage.readString(m_section, kNormPos, QString()), four) && four[2] > four[0] &&
+            four[3] > four[1]) {
             p.normalLeft = four[0];
             p.normalTop = four[1];
             p.normalRight = four[2];

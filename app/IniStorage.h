@@ -74,7 +74,8 @@ struct FormPlacement {
     int backgroundIndex = 15;
     int foregroundIndex = 0;
 
-    QRect normalRect() const {
+    QRect normalRect() const
+    {
         return QRect(normalLeft, normalTop, normalRight - normalLeft, normalBottom - normalTop);
     }
     void setNormalRect(const QRect &rect);

@@ -39,15 +39,15 @@
 namespace typoscope {
 namespace {
 
-const QString kShellHint = QStringLiteral(
-    "Browse folders with font files. You can store thousands of fonts in single folder.");
-const QString kSamplesHint = QStringLiteral(
-    "Samples View. Click \"Options\" and change sample text or Right click - \"Font Names\"  to show "
-    "font names  as sample text.");
+const QString kShellHint =
+    QStringLiteral("Browse folders with font files. You can store thousands of fonts in single folder.");
+const QString kSamplesHint =
+    QStringLiteral("Samples View. Click \"Options\" and change sample text or Right click - \"Font Names\"  to show "
+                   "font names  as sample text.");
 const QString kColorsHint = QStringLiteral("Left click - Font color;Right click - Background color");
-const QString kDragDropHint = QStringLiteral(
-    "Copy font files by drag && drop from Samples view to shell folder tree. Use CTRL or SHIFT keys "
-    "for multi - selection.");
+const QString kDragDropHint =
+    QStringLiteral("Copy font files by drag && drop from Samples view to shell folder tree. Use CTRL or SHIFT keys "
+                   "for multi - selection.");
 
 QFont pointFont(const QString &family, int points)
 {
@@ -70,7 +70,8 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent) : QMainWindow(parent),
     buildActions();
     buildControls();
     buildMenus();
-    m_tray = new Tray(this, poptray, [this] { return fontbox->count() > 0; }, this);
+    m_tray = new Tray(
+        this, poptray, [this] { return fontbox->count() > 0; }, this);
     connect(this, &TMainForm::restoreRequested, m_tray, &Tray::Restore1Click);
     FormCreate();
     // Commands are enabled or disabled whenever the program is idle.
@@ -93,20 +94,19 @@ void TMainForm::buildActions()
         return action;
     };
     acWindowsfonts = makeAction("acWindowsfonts", QStringLiteral("Windows Fonts folder"), {}, true);
-    acInstallfont = makeAction(
-        "acInstallfont", QStringLiteral("Install font."),
-        QStringLiteral("Install font. When you install an uninstalled font, it will be copied into "
-                       "WINDOWS\\Fonts folder.This font is always available even after a reboot."),
-        false);
-    acCharmap = makeAction(
-        "acCharmap", QStringLiteral("Character Map"),
-        QStringLiteral("Windows Character Map. You can copy and paste any character from CharMap into "
-                       "other application - applicaple only for installed fonts."),
-        false);
-    acProperties = makeAction("acProperties", QStringLiteral("Properties"),
-                              QStringLiteral("Windows File Properties"), false);
-    acWinsample = makeAction("acWinsample", QStringLiteral("Windows Sample"), QStringLiteral("Windows sample"),
-                             false);
+    acInstallfont =
+        makeAction("acInstallfont", QStringLiteral("Install font."),
+                   QStringLiteral("Install font. When you install an uninstalled font, it will be copied into "
+                                  "WINDOWS\\Fonts folder.This font is always available even after a reboot."),
+                   false);
+    acCharmap =
+        makeAction("acCharmap", QStringLiteral("Character Map"),
+                   QStringLiteral("Windows Character Map. You can copy and paste any character from CharMap into "
+                                  "other application - applicaple only for installed fonts."),
+                   false);
+    acProperties =
+        makeAction("acProperties", QStringLiteral("Properties"), QStringLiteral("Windows File Properties"), false);
+    acWinsample = makeAction("acWinsample", QStringLiteral("Windows Sample"), QStringLiteral("Windows sample"), false);
     acAdd = makeAction("acAdd", {}, QStringLiteral("Add selected folder from shell tree to Favorites"), true);
     acRemove = makeAction("acRemove", {}, QStringLiteral("Remove currently active folder from Favorites"), true);
     cbfname = makeAction("cbfname", QStringLiteral("Font Names.."), {}, true);
@@ -136,14 +136,15 @@ void TMainForm::buildControls()
     // folder was made can drop that folder's node after the user selected it.
     // The selection is kept across such a refresh, without a rescan. Connected
     // before the tree's selection model exists, so this runs ahead of it.
-    connect(shellModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &parent, int first, int last) {
-        for (QModelIndex node = selectedFolderNode(); node.isValid(); node = node.parent()) {
-            if (node.parent() == parent && node.row() >= first && node.row() <= last) {
-                m_folderKeptAcrossRefresh = CurrentFolder();
-                return;
-            }
-        }
-    });
+    connect(shellModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                for (QModelIndex node = selectedFolderNode(); node.isValid(); node = node.parent()) {
+                    if (node.parent() == parent && node.row() >= first && node.row() <= last) {
+                        m_folderKeptAcrossRefresh = CurrentFolder();
+                        return;
+                    }
+                }
+            });
     connect(shellModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         const QString kept = std::exchange(m_folderKeptAcrossRefresh, QString());
         if (kept.isEmpty())
@@ -357,9 +358,9 @@ void TMainForm::attachOptionsDialog(TForm3 &options)
         fontbox->relayoutRows();
         fontbox->viewport()->update();
     });
-    const OptionsSettings loaded = m_settings->readAtOptionsCreation(
-        m_platform.specialFolder(SpecialFolder::Fonts),
-        [this](const QString &path) { return m_platform.directoryExists(path); });
+    const OptionsSettings loaded =
+        m_settings->readAtOptionsCreation(m_platform.specialFolder(SpecialFolder::Fonts),
+                                          [this](const QString &path) { return m_platform.directoryExists(path); });
     m_options->FormCreate(loaded);
     if (!loaded.startFolder.isEmpty())
         selectFolder(loaded.startFolder);
@@ -427,8 +428,7 @@ void TMainForm::FormDestroy()
     m_installedFonts.reset();
     CharacterMapFonts.clear();
     FavoriteFolders.clear();
-    const QString temporaryResource =
-        m_platform.specialFolder(SpecialFolder::Temporary) + QStringLiteral("/~TEMP.FOT");
+    const QString temporaryResource = m_platform.specialFolder(SpecialFolder::Temporary) + QStringLiteral("/~TEMP.FOT");
     if (m_platform.fileExists(temporaryResource))
         m_platform.deleteFile(temporaryResource);
 }

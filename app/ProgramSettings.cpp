@@ -23,11 +23,13 @@ const QString kSliderFontValue = QStringLiteral("SliderFont_Value");
 
 } // namespace
 
-QString settingsFilePath(const QString &appDataFolder) {
+QString settingsFilePath(const QString &appDataFolder)
+{
     return appDataFolder + QStringLiteral("/Korvanta/Typoscope/Tscsettings.ini");
 }
 
-QString readStoredSampleText(Registry &registry) {
+QString readStoredSampleText(Registry &registry)
+{
     const auto key = registry.openKey(RegistryRoot::CurrentUser, kProgramKeyPath, true);
     if (!key)
         return QString();
@@ -35,7 +37,8 @@ QString readStoredSampleText(Registry &registry) {
     return text.isEmpty() ? kDefaultSampleText : text;
 }
 
-bool writeStoredSampleText(Registry &registry, const QString &text) {
+bool writeStoredSampleText(Registry &registry, const QString &text)
+{
     const auto key = registry.openKey(RegistryRoot::CurrentUser, kProgramKeyPath, true);
     if (!key)
         return false;
@@ -43,26 +46,30 @@ bool writeStoredSampleText(Registry &registry, const QString &text) {
     return key->flush() && written;
 }
 
-QString initialSampleText(bool saveSampleText, const QString &storedText) {
+QString initialSampleText(bool saveSampleText, const QString &storedText)
+{
     const QString text = saveSampleText ? storedText : kDefaultSampleText;
     return text.isEmpty() ? kDefaultSampleText : text;
 }
 
-int sampleSizeFromText(const QString &text) {
+int sampleSizeFromText(const QString &text)
+{
     int value = 0;
     return IniFile::parseInteger(text, value) ? value : 0;
 }
 
 ProgramSettings::ProgramSettings(Registry &registry, const QString &settingsFile)
-    : m_registry(registry), m_storage(settingsFile), m_formStorage(m_storage) {}
+    : m_registry(registry), m_storage(settingsFile), m_formStorage(m_storage)
+{}
 
 ProgramSettings::ProgramSettings(Platform &platform)
-    : ProgramSettings(platform.registry(),
-                      settingsFilePath(platform.specialFolder(SpecialFolder::AppData))) {}
+    : ProgramSettings(platform.registry(), settingsFilePath(platform.specialFolder(SpecialFolder::AppData)))
+{}
 
 ProgramSettings::~ProgramSettings() = default; // IniStorage makes the final write
 
-MainWindowSettings ProgramSettings::readAtMainWindowCreation() {
+MainWindowSettings ProgramSettings::readAtMainWindowCreation()
+{
     MainWindowSettings s;
     m_storedSampleText = readStoredSampleText(m_registry);
     s.storedSampleText = m_storedSampleText;
@@ -73,8 +80,9 @@ MainWindowSettings ProgramSettings::readAtMainWindowCreation() {
     return s;
 }
 
-OptionsSettings ProgramSettings::readAtOptionsCreation(
-    const QString &fontsFolder, const std::function<bool(const QString &)> &directoryExists) {
+OptionsSettings ProgramSettings::readAtOptionsCreation(const QString &fontsFolder,
+                                                       const std::function<bool(const QString &)> &directoryExists)
+{
     OptionsSettings s;
     const IniFile &ini = m_storage.image();
     s.open = ini.readBool(kSettings, kOpen, true);
@@ -90,11 +98,13 @@ OptionsSettings ProgramSettings::readAtOptionsCreation(
     return s;
 }
 
-std::optional<FormPlacement> ProgramSettings::readPlacement() {
+std::optional<FormPlacement> ProgramSettings::readPlacement()
+{
     return m_formStorage.restore();
 }
 
-void ProgramSettings::savePlacement(const FormPlacement &placement) {
+void ProgramSettings::savePlacement(const FormPlacement &placement)
+{
     // The save reloads the image from the file; writes already made into the
     // image must reach the file first or the reload would drop them.
     if (m_closeWritesDone)
@@ -103,12 +113,14 @@ void ProgramSettings::savePlacement(const FormPlacement &placement) {
     m_placementSaved = true;
 }
 
-void ProgramSettings::savePlacementIfNotSaved(const FormPlacement &placement) {
+void ProgramSettings::savePlacementIfNotSaved(const FormPlacement &placement)
+{
     if (!m_placementSaved)
         savePlacement(placement);
 }
 
-void ProgramSettings::writeAtClose(const ClosingSettings &v) noexcept {
+void ProgramSettings::writeAtClose(const ClosingSettings &v) noexcept
+{
     m_closeWritesDone = true;
     try {
         IniFile &ini = m_storage.image();
@@ -129,7 +141,8 @@ void ProgramSettings::writeAtClose(const ClosingSettings &v) noexcept {
     }
 }
 
-bool ProgramSettings::finalWrite() {
+bool ProgramSettings::finalWrite()
+{
     return m_storage.finalWrite();
 }
 

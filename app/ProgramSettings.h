@@ -79,9 +79,8 @@ public:
 
     MainWindowSettings readAtMainWindowCreation();
     // fontsFolder: the system Fonts folder, the default start folder.
-    OptionsSettings
-    readAtOptionsCreation(const QString &fontsFolder,
-                          const std::function<bool(const QString &)> &directoryExists);
+    OptionsSettings readAtOptionsCreation(const QString &fontsFolder,
+                                          const std::function<bool(const QString &)> &directoryExists);
 
     // When the main window is first shown; nullopt when none was stored.
     std::optional<FormPlacement> readPlacement();

@@ -12,9 +12,9 @@
 namespace typoscope {
 
 Tray::Tray(QWidget *mainWindow, QMenu *poptray, std::function<bool()> menuMayOpen, QObject *parent)
-    : QObject(parent), m_window(mainWindow), m_poptray(poptray),
-      m_menuMayOpen(std::move(menuMayOpen)),
-      m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable) {
+    : QObject(parent), m_window(mainWindow), m_poptray(poptray), m_menuMayOpen(std::move(menuMayOpen)),
+      m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable)
+{
     setObjectName(QStringLiteral("Tray"));
     m_icon = new QSystemTrayIcon(this);
     const QIcon appIcon = QApplication::windowIcon();
@@ -32,22 +32,26 @@ Tray::Tray(QWidget *mainWindow, QMenu *poptray, std::function<bool()> menuMayOpe
         m_window->installEventFilter(this);
 }
 
-Tray::~Tray() {
+Tray::~Tray()
+{
     if (m_window)
         m_window->removeEventFilter(this);
 }
 
-void Tray::setTrayAvailable(std::function<bool()> available) {
+void Tray::setTrayAvailable(std::function<bool()> available)
+{
     m_trayAvailable = std::move(available);
 }
 
-void Tray::setHideOnMinimize(bool hide) {
+void Tray::setHideOnMinimize(bool hide)
+{
     m_hideOnMinimize = hide;
 }
 
-bool Tray::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_window && event->type() == QEvent::WindowStateChange &&
-        m_window->isMinimized() && m_hideOnMinimize && !m_hidden) {
+bool Tray::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized() &&
+        m_hideOnMinimize && !m_hidden) {
         // Hiding inside the state change confuses some window managers.
         QTimer::singleShot(0, this, [this] {
             if (m_window && m_window->isMinimized())
@@ -57,7 +61,8 @@ bool Tray::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
-void Tray::hideToTray() {
+void Tray::hideToTray()
+{
     if (!m_window || m_hidden)
         return;
     // Without a tray the window would be out of reach: it stays minimised.
@@ -68,7 +73,8 @@ void Tray::hideToTray() {
     m_window->hide();
 }
 
-void Tray::Restore1Click() {
+void Tray::Restore1Click()
+{
     m_pendingClick->stop();
     if (!m_window)
         return;
@@ -80,7 +86,8 @@ void Tray::Restore1Click() {
     m_icon->hide();
 }
 
-void Tray::iconActivated(QSystemTrayIcon::ActivationReason reason) {
+void Tray::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
     switch (reason) {
     case QSystemTrayIcon::Trigger:
         m_pendingClick->start(QApplication::doubleClickInterval());

@@ -22,8 +22,7 @@ class Tray : public QObject {
 public:
     // menuMayOpen: the opening check shared with the samples-list menu (false
     // while the samples list is empty).
-    Tray(QWidget *mainWindow, QMenu *poptray, std::function<bool()> menuMayOpen,
-         QObject *parent = nullptr);
+    Tray(QWidget *mainWindow, QMenu *poptray, std::function<bool()> menuMayOpen, QObject *parent = nullptr);
     ~Tray() override;
 
     // Whether the desktop shows tray icons; asked at each minimise.

@@ -6,14 +6,13 @@
 
 namespace typoscope {
 
-FormPlacement capturePlacement(const QWidget &window, int backgroundIndex, int foregroundIndex) {
+FormPlacement capturePlacement(const QWidget &window, int backgroundIndex, int foregroundIndex)
+{
     FormPlacement p;
     const Qt::WindowStates state = window.windowState();
     const bool minimized = (state & Qt::WindowMinimized) || !window.isVisible();
     const bool maximized = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    p.showCmd = minimized   ? FormPlacement::Minimized
-                : maximized ? FormPlacement::Maximized
-                            : FormPlacement::Normal;
+    p.showCmd = minimized ? FormPlacement::Minimized : maximized ? FormPlacement::Maximized : FormPlacement::Normal;
     p.flags = minimized && maximized ? FormPlacement::RestoreToMaximized : 0;
     p.pixelsPerInch = window.logicalDpiY();
     QRect normal = window.normalGeometry();
@@ -27,7 +26,8 @@ FormPlacement capturePlacement(const QWidget &window, int backgroundIndex, int f
 
 namespace {
 
-QRect onScreen(QRect rect) {
+QRect onScreen(QRect rect)
+{
     const QScreen *screen = QGuiApplication::screenAt(rect.center());
     if (!screen)
         screen = QGuiApplication::screenAt(rect.topLeft());
@@ -50,9 +50,9 @@ QRect onScreen(QRect rect) {
 
 } // namespace
 
-void applyPlacement(QWidget &window, const FormPlacement &placement) {
-    window.setWindowState(window.windowState() &
-                          ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+void applyPlacement(QWidget &window, const FormPlacement &placement)
+{
+    window.setWindowState(window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     if (placement.hasNormalRect)
         window.setGeometry(onScreen(placement.normalRect()));
     if (placement.opensMaximized())

@@ -12,35 +12,41 @@
 
 namespace typoscope {
 
-SpinEdit::SpinEdit(QWidget *parent) : QAbstractSpinBox(parent) {
+SpinEdit::SpinEdit(QWidget *parent) : QAbstractSpinBox(parent)
+{
     setValue(kDefaultSampleSize);
 }
 
-int SpinEdit::value() const {
+int SpinEdit::value() const
+{
     return sampleSizeFromText(text());
 }
 
-void SpinEdit::setValue(int value) {
+void SpinEdit::setValue(int value)
+{
     lineEdit()->setText(QString::number(value));
 }
 
-void SpinEdit::stepBy(int steps) {
+void SpinEdit::stepBy(int steps)
+{
     // No bounds, but no wrap-around either at the ends of the integer range.
     const qint64 next = qint64(value()) + qint64(steps) * kIncrement;
-    setValue(int(std::clamp<qint64>(next, std::numeric_limits<int>::min(),
-                                    std::numeric_limits<int>::max())));
+    setValue(int(std::clamp<qint64>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     lineEdit()->selectAll();
 }
 
-QSize SpinEdit::sizeHint() const {
+QSize SpinEdit::sizeHint() const
+{
     return QSize(49, QAbstractSpinBox::sizeHint().height());
 }
 
-QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {
+QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
+{
     return StepUpEnabled | StepDownEnabled;
 }
 
-QValidator::State SpinEdit::validate(QString &, int &) const {
+QValidator::State SpinEdit::validate(QString &, int &) const
+{
     return QValidator::Acceptable;
 }
 
@@ -49,8 +55,8 @@ namespace {
 const QColor kSkyBlue(166, 202, 240);
 const QColor kGroupColor(212, 234, 247);
 
-QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption,
-                    const QRect &geometry, bool checked) {
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, const QRect &geometry, bool checked)
+{
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));
     box->setGeometry(geometry);
@@ -58,7 +64,8 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption,
     return box;
 }
 
-QGroupBox *group(QWidget *parent, const char *name, const QString &title, const QRect &geometry) {
+QGroupBox *group(QWidget *parent, const char *name, const QString &title, const QRect &geometry)
+{
     auto *box = new QGroupBox(title, parent);
     box->setObjectName(QLatin1String(name));
     box->setGeometry(geometry);
@@ -71,7 +78,8 @@ QGroupBox *group(QWidget *parent, const char *name, const QString &title, const 
 
 } // namespace
 
-TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Options.."));
     setFixedSize(299, 269);
@@ -84,14 +92,10 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     setAutoFillBackground(true);
 
     GroupBox1 = group(this, "GroupBox1", QStringLiteral("General "), QRect(6, 4, 287, 100));
-    Cbminimize = checkBox(GroupBox1, "Cbminimize", QStringLiteral("Minimize to tray.."),
-                          QRect(10, 20, 132, 22), false);
-    Cbopen = checkBox(GroupBox1, "Cbopen", QStringLiteral("Open last folder.."),
-                      QRect(10, 44, 132, 22), true);
-    cbSplash = checkBox(GroupBox1, "cbSplash", QStringLiteral("Show splash screen"),
-                        QRect(10, 68, 132, 22), true);
-    Cbsave = checkBox(GroupBox1, "Cbsave", QStringLiteral("Save sample text.."),
-                      QRect(150, 20, 132, 22), false);
+    Cbminimize = checkBox(GroupBox1, "Cbminimize", QStringLiteral("Minimize to tray.."), QRect(10, 20, 132, 22), false);
+    Cbopen = checkBox(GroupBox1, "Cbopen", QStringLiteral("Open last folder.."), QRect(10, 44, 132, 22), true);
+    cbSplash = checkBox(GroupBox1, "cbSplash", QStringLiteral("Show splash screen"), QRect(10, 68, 132, 22), true);
+    Cbsave = checkBox(GroupBox1, "Cbsave", QStringLiteral("Save sample text.."), QRect(150, 20, 132, 22), false);
     Label1 = new QLabel(QStringLiteral("Font Size"), GroupBox1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(150, 48, 62, 18);
@@ -100,8 +104,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     sliderfont->setGeometry(214, 45, 49, 24);
     Label1->setBuddy(sliderfont);
 
-    GroupBox2 =
-        group(this, "GroupBox2", QStringLiteral("Sample text...  "), QRect(6, 108, 287, 56));
+    GroupBox2 = group(this, "GroupBox2", QStringLiteral("Sample text...  "), QRect(6, 108, 287, 56));
     Edit1 = new QLineEdit(kDefaultSampleText, GroupBox2);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(10, 24, 267, 22);
@@ -118,11 +121,10 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(12, 176, 32, 32);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    Label2 = new QLabel(
-        QStringLiteral("You can run Typoscope as standalone application from CD, DVD or USB flash "
-                       "drive. Simply copy Typoscope.exe file to destination drive and run the "
-                       "application!"),
-        this);
+    Label2 = new QLabel(QStringLiteral("You can run Typoscope as standalone application from CD, DVD or USB flash "
+                                       "drive. Simply copy Typoscope.exe file to destination drive and run the "
+                                       "application!"),
+                        this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(52, 170, 238, 58);
     Label2->setWordWrap(true);
@@ -141,7 +143,8 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 }
 
-void TForm3::FormCreate(const OptionsSettings &options) {
+void TForm3::FormCreate(const OptionsSettings &options)
+{
     Cbopen->setChecked(options.open);
     Cbsave->setChecked(options.save);
     Cbminimize->setChecked(options.minimize);
@@ -150,7 +153,8 @@ void TForm3::FormCreate(const OptionsSettings &options) {
     sliderfont->setValue(options.sampleSize);
 }
 
-void TForm3::fillClosingSettings(ClosingSettings &values) const {
+void TForm3::fillClosingSettings(ClosingSettings &values) const
+{
     values.save = Cbsave->isChecked();
     values.open = Cbopen->isChecked();
     values.minimize = Cbminimize->isChecked();
@@ -159,24 +163,29 @@ void TForm3::fillClosingSettings(ClosingSettings &values) const {
     values.sampleText = SampleText();
 }
 
-QString TForm3::SampleText() const {
+QString TForm3::SampleText() const
+{
     return Edit1->text();
 }
 
-int TForm3::sampleSize() const {
+int TForm3::sampleSize() const
+{
     return sliderfont->value();
 }
 
-void TForm3::Button1Click() {
+void TForm3::Button1Click()
+{
     close();
 }
 
-void TForm3::done(int result) {
+void TForm3::done(int result)
+{
     QDialog::done(result);
     FormClose();
 }
 
-void TForm3::FormClose() {
+void TForm3::FormClose()
+{
     emit closed();
 }
 

@@ -16,25 +16,28 @@ namespace typoscope {
 
 PictureBox::PictureBox(Painter painter, QWidget *parent) : QWidget(parent), m_painter(painter) {}
 
-void PictureBox::paintEvent(QPaintEvent *) {
+void PictureBox::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     m_painter(painter, rect());
 }
 
-void PictureBox::mouseReleaseEvent(QMouseEvent *event) {
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
 
-void PictureBox::mouseDoubleClickEvent(QMouseEvent *event) {
+void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
 }
 
 namespace {
 
-QPushButton *panelButton(QWidget *parent, const char *name, const QString &caption,
-                         const QRect &geometry) {
+QPushButton *panelButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
+{
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
@@ -43,8 +46,8 @@ QPushButton *panelButton(QWidget *parent, const char *name, const QString &capti
     return button;
 }
 
-PictureBox *panelIcon(QWidget *parent, const char *name, PictureBox::Painter painter,
-                      const QPoint &at) {
+PictureBox *panelIcon(QWidget *parent, const char *name, PictureBox::Painter painter, const QPoint &at)
+{
     auto *icon = new PictureBox(painter, parent);
     icon->setObjectName(QLatin1String(name));
     icon->setGeometry(QRect(at, QSize(24, 24)));
@@ -56,8 +59,8 @@ PictureBox *panelIcon(QWidget *parent, const char *name, PictureBox::Painter pai
 } // namespace
 
 TSplash::TSplash(Platform &platform, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_platform(platform) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_platform(platform)
+{
     setObjectName(QStringLiteral("Splash"));
     setWindowTitle(QStringLiteral("Typoscope"));
     setFixedSize(428, 229);
@@ -112,11 +115,13 @@ TSplash::TSplash(Platform &platform, QWidget *parent)
     Timer1->start();
 }
 
-void TSplash::setVersionText(const QString &versionText) {
+void TSplash::setVersionText(const QString &versionText)
+{
     lVersion->setText(QStringLiteral("v") + versionText);
 }
 
-void TSplash::showSplash(const QString &versionText) {
+void TSplash::showSplash(const QString &versionText)
+{
     setVersionText(versionText);
     show();
     raise();
@@ -126,7 +131,8 @@ void TSplash::showSplash(const QString &versionText) {
         Timer1->start();
 }
 
-void TSplash::About1Click(const QString &versionText) {
+void TSplash::About1Click(const QString &versionText)
+{
     Timer1->stop();
     for (QWidget *control : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(Button2),
                              static_cast<QWidget *>(Image2), static_cast<QWidget *>(Image3)})
@@ -136,9 +142,9 @@ void TSplash::About1Click(const QString &versionText) {
         exec();
 }
 
-void TSplash::showEvent(QShowEvent *event) {
-    if (const QScreen *screen =
-            this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+void TSplash::showEvent(QShowEvent *event)
+{
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
@@ -146,43 +152,50 @@ void TSplash::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
 }
 
-void TSplash::Timer1Timer() {
+void TSplash::Timer1Timer()
+{
     m_timerFired = true;
     FormClose();
     Timer1->stop();
 }
 
-void TSplash::Image1DblClick() {
+void TSplash::Image1DblClick()
+{
     FormClose();
 }
 
-void TSplash::Image2Click() {
+void TSplash::Image2Click()
+{
     m_platform.shellExecute(ShellVerb::Open, kMakerWebAddress);
 }
 
-void TSplash::Image3Click() {
+void TSplash::Image3Click()
+{
+    m_platform.shellExecute(ShellVerb::Open, QStringLiteral("mailto:") + kSupportMailAddress +
+                                                 QStringLiteral("?subject=") +
+                                                 QString(kSupportMailSubject).replace(u' ', QStringLiteral("%20")) +
+                                                 QStringLiteral("&body="));
+    FormClose();
+}
+
+void TSplash::Button1Click()
+{
     m_platform.shellExecute(ShellVerb::Open,
-                            QStringLiteral("mailto:") + kSupportMailAddress +
-                                QStringLiteral("?subject=") +
-                                QString(kSupportMailSubject).replace(u' ', QStringLiteral("%20")) +
-                                QStringLiteral("&body="));
+                            m_platform.specialFolder(SpecialFolder::System) + QStringLiteral("/License.txt"));
+}
+
+void TSplash::Button2Click()
+{
     FormClose();
 }
 
-void TSplash::Button1Click() {
-    m_platform.shellExecute(ShellVerb::Open, m_platform.specialFolder(SpecialFolder::System) +
-                                                 QStringLiteral("/License.txt"));
-}
-
-void TSplash::Button2Click() {
+void TSplash::reject()
+{
     FormClose();
 }
 
-void TSplash::reject() {
-    FormClose();
-}
-
-void TSplash::FormClose() {
+void TSplash::FormClose()
+{
     emit closing();
     QDialog::done(QDialog::Accepted);
 }

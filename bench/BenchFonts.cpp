@@ -17,7 +17,8 @@ using namespace typoscope::test;
 
 const QString kSampleText = QStringLiteral("Typoscope by Korvanta");
 
-Fixture::Fixture() {
+Fixture::Fixture()
+{
     FT_Init_FreeType(&library);
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("bench-fonts"));
     auto add = [this](const QString &path, const QString &pfb = {}) {
@@ -38,8 +39,7 @@ Fixture::Fixture() {
         writeFile(path, bytes);
         return path;
     };
-    add(write(QStringLiteral("Regular.ttf"),
-              SfntBuilder().setFamily(QStringLiteral("Bench Sans")).build()));
+    add(write(QStringLiteral("Regular.ttf"), SfntBuilder().setFamily(QStringLiteral("Bench Sans")).build()));
     add(write(QStringLiteral("Bold.ttf"), SfntBuilder()
                                               .setFamily(QStringLiteral("Bench Sans"))
                                               .setSubfamily(QStringLiteral("Bold"))
@@ -47,12 +47,10 @@ Fixture::Fixture() {
                                               .build()));
     add(write(QStringLiteral("Signed.ttf"),
               SfntBuilder().setFamily(QStringLiteral("Bench Signed")).setDsig(true).build()));
-    add(write(
-        QStringLiteral("Three.ttc"),
-        buildCollection(
-            {SfntBuilder().setFamily(QStringLiteral("Bench One")).build(),
-             SfntBuilder().setFamily(QStringLiteral("Bench Two")).setStyle(GlyphStyle::Bar).build(),
-             SfntBuilder().setFamily(QStringLiteral("Bench Three")).build()})));
+    add(write(QStringLiteral("Three.ttc"),
+              buildCollection({SfntBuilder().setFamily(QStringLiteral("Bench One")).build(),
+                               SfntBuilder().setFamily(QStringLiteral("Bench Two")).setStyle(GlyphStyle::Bar).build(),
+                               SfntBuilder().setFamily(QStringLiteral("Bench Three")).build()})));
     QDirIterator it(QStringLiteral("/usr/share/fonts"), QDir::Files, QDirIterator::Subdirectories);
     QStringList found;
     while (it.hasNext())
@@ -60,26 +58,27 @@ Fixture::Fixture() {
     found.sort();
     for (const QString &path : found) {
         const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix == QLatin1String("ttf") || suffix == QLatin1String("otf") ||
-            suffix == QLatin1String("ttc"))
+        if (suffix == QLatin1String("ttf") || suffix == QLatin1String("otf") || suffix == QLatin1String("ttc"))
             add(path);
         else if (suffix == QLatin1String("pfb"))
-            add(write(QFileInfo(path).completeBaseName() + QStringLiteral(".pfm"), buildPfm({})),
-                path);
+            add(write(QFileInfo(path).completeBaseName() + QStringLiteral(".pfm"), buildPfm({})), path);
     }
 }
 
-Fixture::~Fixture() {
+Fixture::~Fixture()
+{
     FT_Done_FreeType(library);
 }
 
-Fixture &fixture() {
+Fixture &fixture()
+{
     static Fixture f;
     return f;
 }
 
 // What a minimal program does to show one line from one file.
-std::uint64_t baselineLine(FT_Library library, const BenchFile &file) {
+std::uint64_t baselineLine(FT_Library library, const BenchFile &file)
+{
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.outline.constData(), 0, &face) != 0)
         return 0;
@@ -91,8 +90,7 @@ std::uint64_t baselineLine(FT_Library library, const BenchFile &file) {
         hb_ft_font_set_load_flags(font, FT_LOAD_TARGET_LIGHT);
         hb_buffer_t *buffer = hb_buffer_create();
         hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(kSampleText.utf16()),
-                            static_cast<int>(kSampleText.size()), 0,
-                            static_cast<int>(kSampleText.size()));
+                            static_cast<int>(kSampleText.size()), 0, static_cast<int>(kSampleText.size()));
         hb_buffer_guess_segment_properties(buffer);
         hb_shape(font, buffer, nullptr, 0);
         unsigned count = 0;

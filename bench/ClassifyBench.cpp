@@ -50,10 +50,19 @@ struct Fixture {
             const int row = i * 71 % kRows;
             const QString face = QStringLiteral("Fixture Family %1 Regular").arg(row);
             switch (i % 4) {
-            case 0: entries.emplace_back(face, fonts + QStringLiteral("/FIXTURE%1.TTF").arg(row)); break;
-            case 1: entries.emplace_back(face, QStringLiteral("/home/ada/Downloads/fixture%1.ttf").arg(row)); break;
-            case 2: entries.emplace_back(QStringLiteral("Stranger %1").arg(i), QStringLiteral("/home/ada/stranger%1.ttf").arg(i)); break;
-            case 3: entries.emplace_back(face, fonts + QStringLiteral("/fixture%1.otf").arg(row)); break;
+            case 0:
+                entries.emplace_back(face, fonts + QStringLiteral("/FIXTURE%1.TTF").arg(row));
+                break;
+            case 1:
+                entries.emplace_back(face, QStringLiteral("/home/ada/Downloads/fixture%1.ttf").arg(row));
+                break;
+            case 2:
+                entries.emplace_back(QStringLiteral("Stranger %1").arg(i),
+                                     QStringLiteral("/home/ada/stranger%1.ttf").arg(i));
+                break;
+            case 3:
+                entries.emplace_back(face, fonts + QStringLiteral("/fixture%1.otf").arg(row));
+                break;
             }
         }
     }
@@ -91,8 +100,8 @@ QString classifyByLinearScans(const QString &face, const QString &path, Fixture 
     const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')));
     if (ext != u".TTF" && ext != u".TTC")
         return {};
-    const bool face_ = linearContains(f.names, face + QStringLiteral(" (TrueType)")) ||
-                       linearContains(f.names, face) || linearContains(f.names, face + QStringLiteral("(TrueType)"));
+    const bool face_ = linearContains(f.names, face + QStringLiteral(" (TrueType)")) || linearContains(f.names, face) ||
+                       linearContains(f.names, face + QStringLiteral("(TrueType)"));
     const bool nameIn = linearContains(f.files, name);
     const bool pathIn = linearContains(f.files, path);
     if (face_ && ((nameIn && path.left(slash) == f.platform.specialFolder(SpecialFolder::Fonts)) || pathIn))
@@ -129,8 +138,7 @@ double compareBaselineNs()
     return ns;
 }
 
-template <typename Classify>
-void runClassification(benchmark::State &state, Classify classify)
+template <typename Classify> void runClassification(benchmark::State &state, Classify classify)
 {
     Fixture &f = fixture();
     const double baseline = compareBaselineNs();
@@ -187,9 +195,9 @@ struct InstalledFixture {
     InstalledFixture()
     {
         const QString fonts = platform.specialFolder(SpecialFolder::Fonts);
-        QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf"),
-                                                              QStringLiteral("*.ttc")},
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral("/usr/share/fonts"),
+                        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (QFile::link(path, fonts + QLatin1Char('/') + it.fileName()))

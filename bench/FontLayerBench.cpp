@@ -86,12 +86,18 @@ void BM_FontLayerEntryAgainstBaseline(benchmark::State &state)
     state.counters["files"] = static_cast<double>(f.files.size());
     state.counters["baseline_us"] = std::chrono::duration<double>(baseline).count() * perFile;
     state.counters["entry_us"] = std::chrono::duration<double>(entry).count() * perFile;
-    state.counters["ratio"] = std::chrono::duration<double>(entry).count() / std::chrono::duration<double>(baseline).count();
+    state.counters["ratio"] =
+        std::chrono::duration<double>(entry).count() / std::chrono::duration<double>(baseline).count();
 }
 // 0: every file; 1: .ttf and .ttc; 2: .otf; 3: Type 1 pairs.
 BENCHMARK(BM_FontLayerEntryAgainstBaseline)
-    ->Arg(kAllKinds)->Arg(kTrueTypeFiles)->Arg(kOpenTypeFiles)->Arg(kType1Pairs)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Arg(kAllKinds)
+    ->Arg(kTrueTypeFiles)
+    ->Arg(kOpenTypeFiles)
+    ->Arg(kType1Pairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // Rescanning the installed fonts after an install, with the machine's
 // /usr/share/fonts listed, against what fontconfig alone needs to re-read
@@ -160,7 +166,8 @@ void BM_FontLayerRescan(benchmark::State &state)
     state.counters["first_build_ms"] = firstBuild * 1e3;
     state.counters["fontconfig_ms"] = std::chrono::duration<double>(baseline).count() * 1e3 / iterations;
     state.counters["rescan_ms"] = std::chrono::duration<double>(rescan).count() * 1e3 / iterations;
-    state.counters["ratio"] = std::chrono::duration<double>(rescan).count() / std::chrono::duration<double>(baseline).count();
+    state.counters["ratio"] =
+        std::chrono::duration<double>(rescan).count() / std::chrono::duration<double>(baseline).count();
 }
 BENCHMARK(BM_FontLayerRescan)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -57,9 +57,15 @@ void BM_FontLayerLabelKeptAgainstFresh(benchmark::State &state)
     const double perLabel = 1e6 / (static_cast<double>(state.iterations()) * kLabels);
     state.counters["fresh_us"] = std::chrono::duration<double>(freshTime).count() * perLabel;
     state.counters["kept_us"] = std::chrono::duration<double>(keptTime).count() * perLabel;
-    state.counters["ratio"] = std::chrono::duration<double>(keptTime).count() / std::chrono::duration<double>(freshTime).count();
+    state.counters["ratio"] =
+        std::chrono::duration<double>(keptTime).count() / std::chrono::duration<double>(freshTime).count();
 }
 // 0: repaint; 1: scroll.
-BENCHMARK(BM_FontLayerLabelKeptAgainstFresh)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_FontLayerLabelKeptAgainstFresh)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 } // namespace

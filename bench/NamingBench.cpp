@@ -21,15 +21,12 @@ using namespace typoscope;
 
 namespace {
 
-QStringList fixtureFonts() {
+QStringList fixtureFonts()
+{
     const QString folder = test::TestEnvironment::makeFolder(QStringLiteral("naming-bench"));
-    const QByteArray plain =
-        test::SfntBuilder().setCopyright(QStringLiteral("(c) Fixture")).build();
-    const QByteArray bold = test::SfntBuilder()
-                                .setFamily(QStringLiteral("Bench Serif"))
-                                .setWeight(700)
-                                .setDsig(true)
-                                .build();
+    const QByteArray plain = test::SfntBuilder().setCopyright(QStringLiteral("(c) Fixture")).build();
+    const QByteArray bold =
+        test::SfntBuilder().setFamily(QStringLiteral("Bench Serif")).setWeight(700).setDsig(true).build();
     const QByteArray windowsOnly =
         test::SfntBuilder().setFamily(QStringLiteral("Windows Only")).setMacNames(false).build();
     const QList<std::pair<QString, QByteArray>> files = {
@@ -46,12 +43,13 @@ QStringList fixtureFonts() {
     return paths;
 }
 
-const QStringList &benchFiles() {
+const QStringList &benchFiles()
+{
     static const QStringList files = [] {
         QStringList paths = fixtureFonts();
         QDirIterator it(QStringLiteral("/usr/share/fonts"),
-                        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")},
-                        QDir::Files, QDirIterator::Subdirectories);
+                        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext())
             paths << it.next();
         paths.sort();
@@ -60,7 +58,8 @@ const QStringList &benchFiles() {
     return files;
 }
 
-std::size_t readWithReader(TVqTTFinfo &reader, const QString &path) {
+std::size_t readWithReader(TVqTTFinfo &reader, const QString &path)
+{
     tTTFList info;
     std::int16_t code = 0;
     try {
@@ -71,7 +70,8 @@ std::size_t readWithReader(TVqTTFinfo &reader, const QString &path) {
     return code == 0 ? std::size_t(info.Family.size() + info.Copyright.size()) : 0;
 }
 
-std::size_t readWithFreeType(FT_Library library, const QByteArray &path) {
+std::size_t readWithFreeType(FT_Library library, const QByteArray &path)
+{
     FT_Face face = nullptr;
     if (FT_New_Face(library, path.constData(), 0, &face) != 0)
         return 0;
@@ -86,7 +86,8 @@ std::size_t readWithFreeType(FT_Library library, const QByteArray &path) {
     return total;
 }
 
-void BM_NamingReaderVsFreeType(benchmark::State &state) {
+void BM_NamingReaderVsFreeType(benchmark::State &state)
+{
     const QStringList &files = benchFiles();
     QList<QByteArray> encoded;
     for (const QString &path : files)
@@ -113,12 +114,9 @@ void BM_NamingReaderVsFreeType(benchmark::State &state) {
     FT_Done_FreeType(library);
     const double iterations = static_cast<double>(state.iterations());
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["freetype_ms"] =
-        std::chrono::duration<double, std::milli>(baseline).count() / iterations;
-    state.counters["reader_ms"] =
-        std::chrono::duration<double, std::milli>(ours).count() / iterations;
-    state.counters["ratio"] =
-        std::chrono::duration<double>(ours) / std::chrono::duration<double>(baseline);
+    state.counters["freetype_ms"] = std::chrono::duration<double, std::milli>(baseline).count() / iterations;
+    state.counters["reader_ms"] = std::chrono::duration<double, std::milli>(ours).count() / iterations;
+    state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(baseline);
 }
 BENCHMARK(BM_NamingReaderVsFreeType)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

@@ -45,7 +45,10 @@ QString linkFolder(int count)
     const QString folder = test::TestEnvironment::makeFolder(QStringLiteral("samples-bench"));
     for (int i = 0; i < count; ++i) {
         const BenchFile &file = *files[static_cast<std::size_t>(i) % files.size()];
-        QFile::link(file.path, QStringLiteral("%1/%2-%3").arg(folder).arg(i, 4, 10, QLatin1Char('0')).arg(QFileInfo(file.path).fileName()));
+        QFile::link(file.path, QStringLiteral("%1/%2-%3")
+                                   .arg(folder)
+                                   .arg(i, 4, 10, QLatin1Char('0'))
+                                   .arg(QFileInfo(file.path).fileName()));
     }
     return folder;
 }

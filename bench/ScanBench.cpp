@@ -21,8 +21,10 @@ QString bigFolder()
     static const QString folder = [] {
         const QString path = test::TestEnvironment::makeFolder(QStringLiteral("scan-bench"));
         for (int i = 0; i < 10000; ++i) {
-            const QString name = QStringLiteral("%1/font-%2.%3").arg(path).arg(i).arg(i % 2 ? QStringLiteral("ttf")
-                                                                                            : QStringLiteral("txt"));
+            const QString name = QStringLiteral("%1/font-%2.%3")
+                                     .arg(path)
+                                     .arg(i)
+                                     .arg(i % 2 ? QStringLiteral("ttf") : QStringLiteral("txt"));
             ::close(::open(QFile::encodeName(name).constData(), O_CREAT | O_WRONLY, 0644));
         }
         return path;

@@ -23,36 +23,38 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 // clang-format on
 
 // The extension as the file kind is told by: from the last '.' of the name part.
-QString extensionOf(const QString &path) {
+QString extensionOf(const QString &path)
+{
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot > path.lastIndexOf(u'/') ? path.mid(dot) : QString();
 }
 
 } // namespace
 
-QString installHintText() {
-    return QStringLiteral(
-        "When you install an uninstalled font, it will be copied into WINDOWS\\Fonts "
-        "folder.This font is always available even after a reboot.");
+QString installHintText()
+{
+    return QStringLiteral("When you install an uninstalled font, it will be copied into WINDOWS\\Fonts "
+                          "folder.This font is always available even after a reboot.");
 }
 
-QString fromWindows1252(QByteArrayView bytes) {
+QString fromWindows1252(QByteArrayView bytes)
+{
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        *out++ =
-            QChar(byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : char16_t(byte));
+        *out++ = QChar(byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : char16_t(byte));
     }
     return text;
 }
 
-QString entryPositionText(const QString &path, int index, int count) {
-    return path + QStringLiteral("   ") + QString::number(index + 1) + QStringLiteral(" of ") +
-           QString::number(count);
+QString entryPositionText(const QString &path, int index, int count)
+{
+    return path + QStringLiteral("   ") + QString::number(index + 1) + QStringLiteral(" of ") + QString::number(count);
 }
 
-SelectionInfo selectionInfoFor(const QString &path, Platform &platform, TVqTTFinfo &TTFinfo) {
+SelectionInfo selectionInfoFor(const QString &path, Platform &platform, TVqTTFinfo &TTFinfo)
+{
     SelectionInfo result{installHintText(), false};
     if (!platform.fileExists(path) || extensionOf(path).toUpper() == QStringLiteral(".PFM"))
         return result;
@@ -64,9 +66,9 @@ SelectionInfo selectionInfoFor(const QString &path, Platform &platform, TVqTTFin
             return result;
         result.text = QStringLiteral("Copyright: ") + fromWindows1252(info->Copyright) +
                       QStringLiteral("\r\nVersion: ") + fromWindows1252(info->VersionString) +
-                      QStringLiteral("\r\nPath: ") + info->FilePath +
-                      QStringLiteral("\r\nFamily: ") + fromWindows1252(info->Family) +
-                      QStringLiteral("\r\nSubfamily: ") + fromWindows1252(info->Subfamily);
+                      QStringLiteral("\r\nPath: ") + info->FilePath + QStringLiteral("\r\nFamily: ") +
+                      fromWindows1252(info->Family) + QStringLiteral("\r\nSubfamily: ") +
+                      fromWindows1252(info->Subfamily);
         result.namesShown = true;
     } catch (const std::exception &) {
         // A broken naming table is not worth a message: the hint stays.

@@ -26,33 +26,35 @@ constexpr std::size_t kWalkBlockSize = 4096;
 
 constexpr std::uint16_t kPlatformMicrosoft = 3;
 
-
-std::uint16_t bigEndian16(const unsigned char *bytes) {
+std::uint16_t bigEndian16(const unsigned char *bytes)
+{
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
-std::uint32_t bigEndian32(const unsigned char *bytes) {
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
-           std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
+std::uint32_t bigEndian32(const unsigned char *bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
+           std::uint32_t(bytes[3]);
 }
 
 // Codes travel as signed 16-bit numbers; anything that would not fit (or a
 // file implementation reporting nonsense) becomes a plain input/output error.
-std::int16_t asErrorCode(int code) {
-    return code > 0 && code <= std::numeric_limits<std::int16_t>::max()
-               ? static_cast<std::int16_t>(code)
-               : static_cast<std::int16_t>(EIO);
+std::int16_t asErrorCode(int code)
+{
+    return code > 0 && code <= std::numeric_limits<std::int16_t>::max() ? static_cast<std::int16_t>(code)
+                                                                        : static_cast<std::int16_t>(EIO);
 }
 
-void seekTo(std::int64_t position) {
+void seekTo(std::int64_t position)
+{
     if (position < 0 || position > kLastSeekablePosition)
         throw NamingReadError(EINVAL);
 }
 
 // Reads exactly length bytes: 0, the system's code, or 100 when the file ends
 // first. Reading nothing always succeeds, wherever the position lies.
-int readExactly(RandomAccessFile &file, std::int64_t position, unsigned char *buffer,
-                std::size_t length) {
+int readExactly(RandomAccessFile &file, std::int64_t position, unsigned char *buffer, std::size_t length)
+{
     if (length == 0)
         return 0;
     std::size_t got = 0;
@@ -67,18 +69,18 @@ int readExactly(RandomAccessFile &file, std::int64_t position, unsigned char *bu
 // offset, or the code of the read that ended the walk. A block of entries is
 // read at a time so that walking a big file costs few reads; the outcome is
 // the same as entry by entry.
-int findNamingTable(RandomAccessFile &file, std::uint32_t &tableOffset) {
+int findNamingTable(RandomAccessFile &file, std::uint32_t &tableOffset)
+{
     std::array<unsigned char, kWalkBlockSize> block;
     std::int64_t position = kFirstDirectoryEntry;
     for (;;) {
         if (position > kLastSeekablePosition)
             return TVqTTFinfo::kReadPastEnd;
         // Entries may start at any seekable position; the block ends on an entry.
-        const std::int64_t entriesLeft =
-            (kLastSeekablePosition - position) / kDirectoryEntrySize + 1;
-        const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(
-                                       entriesLeft, kWalkBlockSize / kDirectoryEntrySize)) *
-                                   kDirectoryEntrySize;
+        const std::int64_t entriesLeft = (kLastSeekablePosition - position) / kDirectoryEntrySize + 1;
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::int64_t>(entriesLeft, kWalkBlockSize / kDirectoryEntrySize)) *
+            kDirectoryEntrySize;
         std::size_t got = 0;
         const int error = file.readAt(position, block.data(), length, got);
         got = std::min(got, length);
@@ -101,13 +103,13 @@ int findNamingTable(RandomAccessFile &file, std::uint32_t &tableOffset) {
 // a short or failed read stops the sequence.
 class RecordCursor {
 public:
-    RecordCursor(RandomAccessFile &file, std::int64_t first)
-        : m_file(file), m_position(first), m_start(first) {}
+    RecordCursor(RandomAccessFile &file, std::int64_t first) : m_file(file), m_position(first), m_start(first) {}
 
     std::int64_t position() const { return m_position; }
 
     // Copies the next record: 0, or the code of the read that could not give it.
-    int next(unsigned char *record, int recordsLeft) {
+    int next(unsigned char *record, int recordsLeft)
+    {
         if (m_position + std::int64_t(kNameRecordSize) > m_start + std::int64_t(m_got)) {
             if (m_ended)
                 return m_code;
@@ -121,10 +123,10 @@ public:
     }
 
 private:
-    void refill(int recordsLeft) {
+    void refill(int recordsLeft)
+    {
         const std::size_t length =
-            std::min<std::size_t>(std::size_t(recordsLeft), m_block.size() / kNameRecordSize) *
-            kNameRecordSize;
+            std::min<std::size_t>(std::size_t(recordsLeft), m_block.size() / kNameRecordSize) * kNameRecordSize;
         m_start = m_position;
         std::size_t got = 0;
         const int error = m_file.readAt(m_start, m_block.data(), length, got);
@@ -142,16 +144,16 @@ private:
     int m_code = TVqTTFinfo::kReadPastEnd;
 };
 
-bool isAcceptedRecord(std::uint16_t platformId, std::uint16_t encodingId,
-                      std::uint16_t languageId) {
+bool isAcceptedRecord(std::uint16_t platformId, std::uint16_t encodingId, std::uint16_t languageId)
+{
     // Microsoft, symbol or Unicode BMP, any English sublanguage or French (Canada).
-    return platformId == kPlatformMicrosoft && encodingId <= 1 &&
-           ((languageId & 0xFF) == 0x09 || languageId == 0x0C0C);
+    return platformId == kPlatformMicrosoft && encodingId <= 1 && ((languageId & 0xFF) == 0x09 || languageId == 0x0C0C);
 }
 
 // Keeps every odd byte and the printable ASCII even bytes: UTF-16BE Latin-1
 // text becomes 8-bit text, and plain 8-bit text mostly survives.
-QByteArray decodeName(const unsigned char *bytes, std::size_t length) {
+QByteArray decodeName(const unsigned char *bytes, std::size_t length)
+{
     QByteArray text;
     text.reserve(static_cast<qsizetype>(length));
     for (std::size_t i = 0; i < length; ++i) {
@@ -165,12 +167,13 @@ QByteArray decodeName(const unsigned char *bytes, std::size_t length) {
 } // namespace
 
 NamingReadError::NamingReadError(int code)
-    : std::runtime_error("naming table read failed with code " + std::to_string(code)),
-      m_code(code) {}
+    : std::runtime_error("naming table read failed with code " + std::to_string(code)), m_code(code)
+{}
 
 TVqTTFinfo::TVqTTFinfo(Platform &platform) : m_platform(platform) {}
 
-void TVqTTFinfo::ReadFontInfo(const QString &FileName, tTTFList *Info, std::int16_t &ErrorCode) {
+void TVqTTFinfo::ReadFontInfo(const QString &FileName, tTTFList *Info, std::int16_t &ErrorCode)
+{
     ErrorCode = -1;
     if (!Info)
         return;
@@ -187,8 +190,8 @@ void TVqTTFinfo::ReadFontInfo(const QString &FileName, tTTFList *Info, std::int1
     readOpenedFile(*file, FileName, *Info, ErrorCode);
 }
 
-void TVqTTFinfo::readOpenedFile(RandomAccessFile &file, const QString &path, tTTFList &info,
-                                std::int16_t &errorCode) {
+void TVqTTFinfo::readOpenedFile(RandomAccessFile &file, const QString &path, tTTFList &info, std::int16_t &errorCode)
+{
     info = tTTFList{};
     info.ReadStage = 2;
     info.FilePath = path;

@@ -90,8 +90,7 @@ public:
 
     // The reading itself, on a file already opened: steps after the open.
     // Exposed so tests and the fuzz target can hand in bytes from memory.
-    static void readOpenedFile(RandomAccessFile &file, const QString &path, tTTFList &info,
-                               std::int16_t &errorCode);
+    static void readOpenedFile(RandomAccessFile &file, const QString &path, tTTFList &info, std::int16_t &errorCode);
 
 private:
     Platform &m_platform;

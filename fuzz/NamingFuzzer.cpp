@@ -11,15 +11,16 @@ using namespace typoscope;
 
 namespace {
 
-void require(bool condition) {
+void require(bool condition)
+{
     if (!condition)
         std::abort();
 }
 
-
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
     test::MemoryFile file(data, size);
     tTTFList info;
     std::int16_t code = 0;
@@ -31,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(error.code() > 0);
     }
     require(raised || code >= 0);
-    require(info.ReadStage == 2 || info.ReadStage == 3 ||
-            (info.ReadStage > 300 && info.ReadStage <= 300 + 0xFFFF));
+    require(info.ReadStage == 2 || info.ReadStage == 3 || (info.ReadStage > 300 && info.ReadStage <= 300 + 0xFFFF));
     require(info.FileSize == static_cast<std::int32_t>(size));
     require(info.FullNameLength <= 510 && info.FamilyLength <= 510);
     for (const auto name : kNameFields) {

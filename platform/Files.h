@@ -15,8 +15,7 @@ public:
     virtual std::uint32_t attributes() const = 0;
     // Reads up to length bytes at offset; returns 0 or the system's error code.
     // bytesRead tells how many arrived (fewer at the end of the file).
-    virtual int readAt(std::int64_t offset, void *buffer, std::size_t length,
-                       std::size_t &bytesRead) = 0;
+    virtual int readAt(std::int64_t offset, void *buffer, std::size_t length, std::size_t &bytesRead) = 0;
 };
 
 } // namespace typoscope

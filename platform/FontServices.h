@@ -61,16 +61,13 @@ public:
 
     // CreateScalableFontResourceW: writes "FONTRES:" + family + NUL into
     // resourceFile (created exclusively); false for an unusable font file.
-    virtual bool createScalableFontResource(const QString &resourceFile,
-                                            const QString &fontFile) = 0;
+    virtual bool createScalableFontResource(const QString &resourceFile, const QString &fontFile) = 0;
 
     // DrawTextW with single line, left/top alignment and clipping to rect;
     // returns the height of the drawn line.
-    virtual int drawText(QPainter &painter, const QRect &rect, const TextFont &font,
-                         const QString &text) = 0;
+    virtual int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text) = 0;
     // TextOut: unclipped (bounded by the painter's device).
-    virtual void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font,
-                         const QString &text) = 0;
+    virtual void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text) = 0;
 };
 
 // Points at 96 logical dots per inch, rounded as GDI's MulDiv does.

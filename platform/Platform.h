@@ -67,9 +67,10 @@ public:
     // Calls the sink with every name of a folder in its on-disk bytes (decode
     // with QFile::decodeName); false when the enumeration cannot start. The
     // path for big folders: nothing is decoded that the caller does not keep.
-    virtual bool forEachDirectoryEntry(const QString &folder,
-                                       const std::function<void(QByteArrayView encodedName, bool isDirectory)> &sink) = 0;
-    virtual bool fileExists(const QString &path) = 0;      // any non-directory entry
+    virtual bool
+    forEachDirectoryEntry(const QString &folder,
+                          const std::function<void(QByteArrayView encodedName, bool isDirectory)> &sink) = 0;
+    virtual bool fileExists(const QString &path) = 0; // any non-directory entry
     virtual bool directoryExists(const QString &path) = 0;
     // Opens a regular file for positioned reads; a FIFO, device or socket is
     // refused without blocking. errorCode receives the system's code on failure.
@@ -78,8 +79,8 @@ public:
     virtual bool copyFile(const QString &from, const QString &to, bool failIfExists) = 0;
 
     // --- User interaction.
-    virtual MessageAnswer messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons,
-                                     const QString &caption, const QString &text) = 0;
+    virtual MessageAnswer messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons, const QString &caption,
+                                     const QString &text) = 0;
     virtual void beep() = 0;
     // Starts the desktop's handler and returns at once; the result is advisory.
     virtual bool shellExecute(ShellVerb verb, const QString &target, const QString &parameters = {}) = 0;

@@ -14,10 +14,8 @@ enum class RegistryRoot { CurrentUser, LocalMachine };
 
 // Key paths as the program names them.
 inline const QString kProgramKeyPath = QStringLiteral("\\Software\\Korvanta\\Typoscope3\\");
-inline const QString kNtFontsKeyPath =
-    QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
-inline const QString k9xFontsKeyPath =
-    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Fonts");
+inline const QString kNtFontsKeyPath = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
+inline const QString k9xFontsKeyPath = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Fonts");
 
 class RegistryKey {
 public:
@@ -34,8 +32,7 @@ class Registry {
 public:
     virtual ~Registry() = default;
     // nullptr when the key cannot be opened (or created, when allowed).
-    virtual std::unique_ptr<RegistryKey> openKey(RegistryRoot root, const QString &path,
-                                                 bool createIfMissing) = 0;
+    virtual std::unique_ptr<RegistryKey> openKey(RegistryRoot root, const QString &path, bool createIfMissing) = 0;
 };
 
 } // namespace typoscope

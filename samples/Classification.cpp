@@ -34,8 +34,7 @@ QString upperCased(QStringView text)
 
 } // namespace
 
-QString ClassifyFontEntry(const QString &face, const QString &path, const InstalledFontTable &table,
-                          Platform &platform)
+QString ClassifyFontEntry(const QString &face, const QString &path, const InstalledFontTable &table, Platform &platform)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QStringView fileName = QStringView(path).mid(slash + 1);
@@ -62,8 +61,8 @@ QString ClassifyFontEntry(const QString &face, const QString &path, const Instal
             return kInstalledSystem;
         if (nameRegistered) {
             // The root keeps its separator; a path without one has no folder.
-            const QStringView folder = slash == 0 ? QStringView(path).left(1)
-                                                  : QStringView(path).left(qMax<qsizetype>(slash, 0));
+            const QStringView folder =
+                slash == 0 ? QStringView(path).left(1) : QStringView(path).left(qMax<qsizetype>(slash, 0));
             if (folder == platform.specialFolder(SpecialFolder::Fonts))
                 return kInstalledSystem;
         }

@@ -33,8 +33,7 @@ QByteArray readWholeFile(RandomAccessFile &file)
 
 FontResourceReadError::FontResourceReadError(int errorCode)
     : std::runtime_error("the temporary font resource file cannot be read"), m_errorCode(errorCode)
-{
-}
+{}
 
 QString GetFontFileDescription(FontServices &fonts, const QString &loadName)
 {
@@ -92,10 +91,14 @@ std::optional<int> FontTypeCode(const EnumeratedFace &style)
     if (ExtractBitField(style.flags, 18, 19) != 0)
         return 5;
     switch (style.fontType) {
-    case kRasterFontType: return 2;
-    case kDeviceFontType: return 1;
-    case kTrueTypeFontType: return 3;
-    default: return std::nullopt;
+    case kRasterFontType:
+        return 2;
+    case kDeviceFontType:
+        return 1;
+    case kTrueTypeFontType:
+        return 3;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -110,8 +113,7 @@ int FontTypeIcon(FontServices &fonts, const QString &family)
 
 ScopedFontResource::ScopedFontResource(FontServices &fonts, const QString &loadName)
     : m_fonts(fonts), m_loadName(loadName), m_loaded(fonts.addFontResource(loadName) > 0)
-{
-}
+{}
 
 ScopedFontResource::~ScopedFontResource()
 {

@@ -40,12 +40,11 @@ void drawFocus(QPainter &painter, const QStyleOptionViewItem &option)
 
 } // namespace
 
-SampleDelegate::SampleDelegate(Platform &platform, const InstalledFontTable &installedFonts,
-                               SampleSettings settings, QString &lastSampleFace, SamplesList &list)
+SampleDelegate::SampleDelegate(Platform &platform, const InstalledFontTable &installedFonts, SampleSettings settings,
+                               QString &lastSampleFace, SamplesList &list)
     : QStyledItemDelegate(&list), m_platform(platform), m_installedFonts(installedFonts),
       m_settings(std::move(settings)), m_lastSampleFace(lastSampleFace), m_list(list)
-{
-}
+{}
 
 QSize SampleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
@@ -96,9 +95,9 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
         if (!m_platform.fileExists(path)) {
             painter.fillRect(item, brush);
             fonts.textOut(painter, item.topLeft(), makeFont(QStringLiteral("Tahoma"), kListFontPixels, listText), path);
-            const int h = fonts.drawText(painter, sampleRect,
-                                         makeFont(QStringLiteral("Times New Roman"), pointsToPixels(20), colors::kWarning),
-                                         QStringLiteral("File is bad or path does not exists"));
+            const int h = fonts.drawText(
+                painter, sampleRect, makeFont(QStringLiteral("Times New Roman"), pointsToPixels(20), colors::kWarning),
+                QStringLiteral("File is bad or path does not exists"));
             setRowHeight(row, drawnItemHeight(h));
             drawFocus(painter, option);
             return;
@@ -106,15 +105,14 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
 
         painter.fillRect(item, brush);
         const QString status =
-            QStringLiteral("   ") +
-            ClassifyFontEntry(names.face.isEmpty() ? names.alternative : names.face, path, m_installedFonts, m_platform);
-        QColor labelColour = labelColor(status, parts.dir == m_platform.specialFolder(SpecialFolder::Fonts),
-                                        selected, listText);
+            QStringLiteral("   ") + ClassifyFontEntry(names.face.isEmpty() ? names.alternative : names.face, path,
+                                                      m_installedFonts, m_platform);
+        QColor labelColour =
+            labelColor(status, parts.dir == m_platform.specialFolder(SpecialFolder::Fonts), selected, listText);
         if (selected)
             painter.fillRect(item, brush);
         const QString labelFace = QStringLiteral("Arial");
-        fonts.textOut(painter, QPoint(item.left() + 22, item.top()),
-                      makeFont(labelFace, kListFontPixels, labelColour),
+        fonts.textOut(painter, QPoint(item.left() + 22, item.top()), makeFont(labelFace, kListFontPixels, labelColour),
                       labelText(parts, names.description, names.face, names.family, status));
 
         TextFont sampleFont = makeFont(labelFace, pointsToPixels(m_settings.sampleSize()), m_settings.foreground());
@@ -122,22 +120,23 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
         sampleFont.face = sample.face;
 
         const QImage icon = sampleIcon(sample.iconIndex, painter.device()->devicePixelRatioF());
-        painter.drawImage(QPoint(item.left() - 1, item.top()), icon, QRect(QPoint(0, 0), QSize(14, 14) * icon.devicePixelRatio()));
+        painter.drawImage(QPoint(item.left() - 1, item.top()), icon,
+                          QRect(QPoint(0, 0), QSize(14, 14) * icon.devicePixelRatio()));
 
         if (selected) {
             sampleFont.color = colors::kSelectedText;
             painter.fillRect(sampleRect, colors::kSelectedBackground);
         }
-        const QString text = sampleLineText(m_settings.fontNames(), m_settings.sampleText(), names.description,
-                                            names.face);
+        const QString text =
+            sampleLineText(m_settings.fontNames(), m_settings.sampleText(), names.description, names.face);
         const int h = fonts.drawText(painter, sampleRect, sampleFont, text);
         setRowHeight(row, drawnItemHeight(h));
         drawFocus(painter, option);
     } catch (...) {
         // A bad file ends its own entry, silently; the rest of the list paints on.
         painter.fillRect(item, brush);
-        fonts.textOut(painter, item.topLeft(), makeFont(QStringLiteral("Times New Roman"), pointsToPixels(10), listText),
-                      path);
+        fonts.textOut(painter, item.topLeft(),
+                      makeFont(QStringLiteral("Times New Roman"), pointsToPixels(10), listText), path);
         fonts.textOut(painter, QPoint(item.left(), item.top() + 18),
                       makeFont(QStringLiteral("Times New Roman"), pointsToPixels(25), colors::kWarning),
                       QStringLiteral("Bad font file! "));

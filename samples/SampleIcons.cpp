@@ -53,7 +53,7 @@ void drawIcon(QPainter &p, int index)
         letter(p, QStringLiteral("T"), QColor(140, 140, 140), QRectF(-2, -2, 16, 16));
         letter(p, QStringLiteral("T"), QColor(30, 80, 200), QRectF(2, 2, 16, 16));
         break;
-    case 4: // OpenType with PostScript outlines: dark O with violet
+    case 4:   // OpenType with PostScript outlines: dark O with violet
     case 5: { // OpenType with TrueType outlines: dark O with green
         paleTile(p);
         const QColor accent = index == 4 ? QColor(140, 60, 190) : QColor(40, 150, 60);

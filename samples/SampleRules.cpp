@@ -81,13 +81,13 @@ QString type1PartnerLabel(const EntryParts &parts)
     return parts.name.left(parts.name.size() - 3) + QStringLiteral("PFB");
 }
 
-QString labelText(const EntryParts &parts, const QString &description, const QString &face,
-                  const QString &family, const QString &status)
+QString labelText(const EntryParts &parts, const QString &description, const QString &face, const QString &family,
+                  const QString &status)
 {
     const QString gap = QStringLiteral("      ");
     if (parts.ext == QStringLiteral(".PFM"))
-        return parts.name + QStringLiteral(" | ") + type1PartnerLabel(parts) + gap + face +
-               QStringLiteral("       (") + family + QStringLiteral(") ") + status;
+        return parts.name + QStringLiteral(" | ") + type1PartnerLabel(parts) + gap + face + QStringLiteral("       (") +
+               family + QStringLiteral(") ") + status;
     return parts.name + gap + description + gap + QLatin1Char('(') + family + QStringLiteral(") ") + status;
 }
 

@@ -22,14 +22,14 @@ int drawnItemHeight(int drawnTextHeight);
 
 // The parts of an entry's path.
 struct EntryParts {
-    QString ext;        // from the last dot, upper-cased
-    QString name;       // the file name as written
-    QString dir;        // the folder, without a trailing separator (the root stays "/")
+    QString ext;  // from the last dot, upper-cased
+    QString name; // the file name as written
+    QString dir;  // the folder, without a trailing separator (the root stays "/")
 };
 EntryParts entryParts(const QString &path);
 
-QString labelText(const EntryParts &parts, const QString &description, const QString &face,
-                  const QString &family, const QString &status);
+QString labelText(const EntryParts &parts, const QString &description, const QString &face, const QString &family,
+                  const QString &status);
 
 namespace colors {
 inline const QColor kSelectedBackground(181, 205, 223);

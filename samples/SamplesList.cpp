@@ -5,9 +5,9 @@
 
 #include <QMouseEvent>
 
-#include <algorithm>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace typoscope {
 

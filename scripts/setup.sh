@@ -3,7 +3,7 @@
 # Checks first, so a machine that has everything pays only for dpkg-query.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

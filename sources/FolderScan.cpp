@@ -7,8 +7,7 @@
 namespace typoscope {
 namespace {
 
-template <typename Char>
-bool hasAcceptedExtension(const Char *name, qsizetype length)
+template <typename Char> bool hasAcceptedExtension(const Char *name, qsizetype length)
 {
     // Three letters after the last dot: the dot can only stand fourth from the end.
     if (length < 4 || name[length - 4] != Char('.'))

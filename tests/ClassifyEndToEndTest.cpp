@@ -135,8 +135,8 @@ TEST_F(ClassifyEndToEnd, FullNamesOf31And32CharactersClassifyByTheCutFace)
 
 TEST_F(ClassifyEndToEnd, CollectionIsFoundByItsWholeDescription)
 {
-    const QByteArray pair = test::buildCollection(
-        {font(u"Registry Fixture Left"_qs), font(u"Registry Fixture Right"_qs)});
+    const QByteArray pair =
+        test::buildCollection({font(u"Registry Fixture Left"_qs), font(u"Registry Fixture Right"_qs)});
     const QString installed = install(u"regfix-pair.ttc"_qs, pair);
     const QString copy = putElsewhere(u"regfix-pair.ttc"_qs, pair);
     rescanAndLoad();
@@ -174,7 +174,8 @@ TEST_F(RegistryEndToEnd, InstallWriteMakesTheCopiedFileAndTheValueKnownNowAndInT
     // As the install does: copy into the Fonts folder, write the value named
     // by the family, flush, reload the table.
     const QString installed =
-        install(u"regfix-beta.ttf"_qs, SfntBuilder().setFamily(u"Registry Fixture Beta"_qs).setSubfamily(u"Bold"_qs).setWeight(700).build());
+        install(u"regfix-beta.ttf"_qs,
+                SfntBuilder().setFamily(u"Registry Fixture Beta"_qs).setSubfamily(u"Bold"_qs).setWeight(700).build());
     auto key = m_platform.registry().openKey(RegistryRoot::LocalMachine, kNtFontsKeyPath, false);
     ASSERT_TRUE(key);
     ASSERT_TRUE(key->writeString(u"Registry Fixture Beta (TrueType)"_qs, u"regfix-beta.ttf"_qs));

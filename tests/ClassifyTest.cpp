@@ -134,10 +134,10 @@ std::vector<RegistryValue> windowsStyleKey()
         {u"Alpha & Beta (TrueType)"_qs, u"pair.ttc"_qs},
         {u"Straße Grotesk (TrueType)"_qs, u"straße.ttf"_qs},
         {u"Ελληνικά (TrueType)"_qs, u"ΕΛΛΗΝΙΚΆ.TTF"_qs},
-        {u"Arial Again (TrueType)"_qs, u"ARIAL.TTF"_qs},     // two names, one file
-        {u"Raw Bytes (TrueType)"_qs, std::nullopt},          // data not text
-        {u"Hollow (TrueType)"_qs, u""_qs},                   // empty data
-        {u" (TrueType)"_qs, u"nameless.ttf"_qs},             // installed with an empty face
+        {u"Arial Again (TrueType)"_qs, u"ARIAL.TTF"_qs}, // two names, one file
+        {u"Raw Bytes (TrueType)"_qs, std::nullopt},      // data not text
+        {u"Hollow (TrueType)"_qs, u""_qs},               // empty data
+        {u" (TrueType)"_qs, u"nameless.ttf"_qs},         // installed with an empty face
         {u"Wingdings (TrueType)"_qs, u"wingding.otf"_qs},
     };
 }
@@ -349,12 +349,11 @@ TEST(ClassifyIndex, FoldKeyAgreesWithCaseInsensitiveCompareForEveryCodePoint)
         if (QChar::isSurrogate(c))
             continue;
         const QString a = text(c);
-        for (const char32_t related : {QChar::toLower(c), QChar::toUpper(c), QChar::toTitleCase(c),
-                                       QChar::toCaseFolded(c)}) {
+        for (const char32_t related :
+             {QChar::toLower(c), QChar::toUpper(c), QChar::toTitleCase(c), QChar::toCaseFolded(c)}) {
             const QString b = text(related);
             const bool equal = a.compare(b, Qt::CaseInsensitive) == 0;
-            ASSERT_EQ(caseFoldKey(a) == caseFoldKey(b), equal) << std::hex << unsigned(c) << " "
-                                                                << unsigned(related);
+            ASSERT_EQ(caseFoldKey(a) == caseFoldKey(b), equal) << std::hex << unsigned(c) << " " << unsigned(related);
         }
     }
 }
@@ -365,7 +364,7 @@ TEST(ClassifyIndex, TableTestsMatchLinearScans)
     // and a lone surrogate.
     QStringList alphabet;
     for (const char32_t c : std::u32string_view(U"aAbB \u00DF\u1E9E\u03A3\u03C3\u03C2\u0130\u0131IiKk\u212A\u00B5\u03BC"
-                            U"\u01C4\u01C5\u01C6\U00010400\U00010428"))
+                                                U"\u01C4\u01C5\u01C6\U00010400\U00010428"))
         alphabet.append(QString::fromUcs4(&c, 1));
     alphabet.append(QString(QChar(0xD800)));
     QRandomGenerator random(7);

@@ -99,9 +99,9 @@ TEST_F(FontLayerDraw, DrawsTheLoadedFileEvenWhenAnInstalledFontSharesItsName)
     const QString installed = writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("TwinBox.ttf"),
                                            SfntBuilder().setFamily(QStringLiteral("Twin Face")).build());
     fonts.rescanInstalledFonts();
-    const QString loaded = writeFixture(
-        folder, QStringLiteral("TwinBar.ttf"),
-        SfntBuilder().setFamily(QStringLiteral("Twin Face")).setStyle(GlyphStyle::Bar).build());
+    const QString loaded =
+        writeFixture(folder, QStringLiteral("TwinBar.ttf"),
+                     SfntBuilder().setFamily(QStringLiteral("Twin Face")).setStyle(GlyphStyle::Bar).build());
     const QRect rect(0, 0, 200, 60);
     const QString text = QStringLiteral("HHHH");
 
@@ -176,7 +176,10 @@ TEST_F(FontLayerDraw, ReturnsTheLineHeightAndPlacesTheBaselineBelowTheTop)
         int pixels;
         int height;
     } cases[] = {
-        {"Metrics Plain", 20, 20}, {"Metrics Plain", 27, 27}, {"Metrics Tall", 20, 24}, {"Metrics Tall", 50, 60},
+        {"Metrics Plain", 20, 20},
+        {"Metrics Plain", 27, 27},
+        {"Metrics Tall", 20, 24},
+        {"Metrics Tall", 50, 60},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.face);
@@ -199,7 +202,8 @@ TEST_F(FontLayerDraw, ReturnsTheLineHeightAndPlacesTheBaselineBelowTheTop)
 
 TEST_F(FontLayerDraw, DrawsNothingAtSizesOfZeroAndBelow)
 {
-    const QString path = writeFixture(folder, QStringLiteral("Sizes.ttf"), SfntBuilder().setFamily(QStringLiteral("Sizes")).build());
+    const QString path =
+        writeFixture(folder, QStringLiteral("Sizes.ttf"), SfntBuilder().setFamily(QStringLiteral("Sizes")).build());
     ASSERT_EQ(fonts.addFontResource(path), 1);
     for (int points : {0, -20}) {
         QImage image = canvas(200, 60);
@@ -213,7 +217,8 @@ TEST_F(FontLayerDraw, DrawsNothingAtSizesOfZeroAndBelow)
 
 TEST_F(FontLayerDraw, HugeSizesRenderOnlyWhatTheRectangleShows)
 {
-    const QString path = writeFixture(folder, QStringLiteral("Huge.ttf"), SfntBuilder().setFamily(QStringLiteral("Huge")).build());
+    const QString path =
+        writeFixture(folder, QStringLiteral("Huge.ttf"), SfntBuilder().setFamily(QStringLiteral("Huge")).build());
     ASSERT_EQ(fonts.addFontResource(path), 1);
     const long residentBefore = maxResidentKilobytes();
     const QRect rect(10, 10, 300, 200);
@@ -254,7 +259,8 @@ TEST_F(FontLayerDraw, HugeSizesRenderOnlyWhatTheRectangleShows)
 
 TEST_F(FontLayerDraw, ClipsToTheRectangleAndPaintsInTheFontColour)
 {
-    const QString path = writeFixture(folder, QStringLiteral("Clip.ttf"), SfntBuilder().setFamily(QStringLiteral("Clip")).build());
+    const QString path =
+        writeFixture(folder, QStringLiteral("Clip.ttf"), SfntBuilder().setFamily(QStringLiteral("Clip")).build());
     ASSERT_EQ(fonts.addFontResource(path), 1);
     QImage image = canvas(300, 80);
     const QRect rect(20, 10, 50, 20); // narrower and lower than the line
@@ -268,12 +274,15 @@ TEST_F(FontLayerDraw, ClipsToTheRectangleAndPaintsInTheFontColour)
 
 TEST_F(FontLayerDraw, RendersCrisplyAtTheDevicePixelRatio)
 {
-    const QString path = writeFixture(folder, QStringLiteral("Ratio.ttf"), SfntBuilder().setFamily(QStringLiteral("Ratio")).build());
+    const QString path =
+        writeFixture(folder, QStringLiteral("Ratio.ttf"), SfntBuilder().setFamily(QStringLiteral("Ratio")).build());
     ASSERT_EQ(fonts.addFontResource(path), 1);
     QImage single = canvas(200, 60);
     QImage twice = canvas(400, 120, 2.0);
-    EXPECT_EQ(draw(fonts, single, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Ratio"), 40), QStringLiteral("HH")), 40);
-    EXPECT_EQ(draw(fonts, twice, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Ratio"), 40), QStringLiteral("HH")), 40);
+    EXPECT_EQ(draw(fonts, single, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Ratio"), 40), QStringLiteral("HH")),
+              40);
+    EXPECT_EQ(draw(fonts, twice, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Ratio"), 40), QStringLiteral("HH")),
+              40);
     const QRect one = touched(single);
     const QRect two = touched(twice);
     EXPECT_NEAR(two.width(), 2 * one.width(), 2);
@@ -285,12 +294,14 @@ TEST_F(FontLayerDraw, RendersCrisplyAtTheDevicePixelRatio)
 TEST_F(FontLayerDraw, DrawsEveryKindOfFontFile)
 {
     const QString pfm = writeFixture(folder, QStringLiteral("Kinds.pfm"), buildPfm({}));
-    const QString bdf = writeFixture(folder, QStringLiteral("Kinds.bdf"), QByteArrayLiteral(
-        "STARTFONT 2.1\nFONT -fixture-kinds bitmap-medium-r-normal--16-160-75-75-c-80-iso10646-1\n"
-        "SIZE 16 75 75\nFONTBOUNDINGBOX 8 16 0 -4\nSTARTPROPERTIES 5\nFAMILY_NAME \"Kinds Bitmap\"\n"
-        "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 12\nFONT_DESCENT 4\nENDPROPERTIES\n"
-        "CHARS 1\nSTARTCHAR H\nENCODING 72\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n"
-        "00\n00\nC3\nC3\nC3\nC3\nC3\nFF\nFF\nC3\nC3\nC3\nC3\nC3\n00\n00\nENDCHAR\nENDFONT\n"));
+    const QString bdf = writeFixture(
+        folder, QStringLiteral("Kinds.bdf"),
+        QByteArrayLiteral(
+            "STARTFONT 2.1\nFONT -fixture-kinds bitmap-medium-r-normal--16-160-75-75-c-80-iso10646-1\n"
+            "SIZE 16 75 75\nFONTBOUNDINGBOX 8 16 0 -4\nSTARTPROPERTIES 5\nFAMILY_NAME \"Kinds Bitmap\"\n"
+            "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 12\nFONT_DESCENT 4\nENDPROPERTIES\n"
+            "CHARS 1\nSTARTCHAR H\nENCODING 72\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n"
+            "00\n00\nC3\nC3\nC3\nC3\nC3\nFF\nFF\nC3\nC3\nC3\nC3\nC3\n00\n00\nENDCHAR\nENDFONT\n"));
     const struct {
         QString loadName;
         const char *face;
@@ -305,7 +316,8 @@ TEST_F(FontLayerDraw, DrawsEveryKindOfFontFile)
         SCOPED_TRACE(c.face);
         ASSERT_EQ(fonts.addFontResource(c.loadName), 1);
         QImage image = canvas(200, 60);
-        const int height = draw(fonts, image, QRect(0, 0, 200, 60), fontNamed(QString::fromLatin1(c.face), 16), QStringLiteral("H"));
+        const int height =
+            draw(fonts, image, QRect(0, 0, 200, 60), fontNamed(QString::fromLatin1(c.face), 16), QStringLiteral("H"));
         EXPECT_GT(height, 0);
         if (c.height) {
             EXPECT_EQ(height, c.height);
@@ -323,7 +335,9 @@ TEST_F(FontLayerDraw, DrawsEveryKindOfFontFile)
 
 TEST_F(FontLayerDraw, SynthesisesBoldAndFallsBackToADefaultFace)
 {
-    const QString path = writeFixture(folder, QStringLiteral("Synth.ttf"), SfntBuilder().setFamily(QStringLiteral("Synth")).setStyle(GlyphStyle::Bar).build());
+    const QString path =
+        writeFixture(folder, QStringLiteral("Synth.ttf"),
+                     SfntBuilder().setFamily(QStringLiteral("Synth")).setStyle(GlyphStyle::Bar).build());
     ASSERT_EQ(fonts.addFontResource(path), 1);
     QImage regular = canvas(200, 60);
     QImage bold = canvas(200, 60);
@@ -344,7 +358,8 @@ TEST_F(FontLayerDraw, SynthesisesBoldAndFallsBackToADefaultFace)
 
 TEST_F(FontLayerDraw, FollowsThePaintersTranslationAndClip)
 {
-    const QString path = writeFixture(folder, QStringLiteral("Moved.ttf"), SfntBuilder().setFamily(QStringLiteral("Moved")).build());
+    const QString path =
+        writeFixture(folder, QStringLiteral("Moved.ttf"), SfntBuilder().setFamily(QStringLiteral("Moved")).build());
     ASSERT_EQ(fonts.addFontResource(path), 1);
     QImage image = canvas(200, 100);
     {
@@ -367,7 +382,8 @@ TEST_F(FontLayerDraw, SurvivesALoadedFileTruncatedUnderItsFeet)
     ASSERT_EQ(fonts.addFontResource(path), 1);
     ASSERT_TRUE(QFile::resize(path, 0));
     QImage image = canvas(200, 60);
-    EXPECT_EQ(draw(fonts, image, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Shrinking")), QStringLiteral("HHHH")), 40);
+    EXPECT_EQ(draw(fonts, image, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Shrinking")), QStringLiteral("HHHH")),
+              40);
     EXPECT_EQ(fonts.fontResourceDescription(path), QStringLiteral("Shrinking"));
     EXPECT_TRUE(fonts.removeFontResource(path));
 }

@@ -36,8 +36,8 @@ int inkedPixels(const QByteArray &font, QChar c, int pixelSize = 40)
     int inked = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            inked += qGray(image.pixel(x, y)) > 128 || (image.format() == QImage::Format_Alpha8
-                                                         && image.constScanLine(y)[x] > 128);
+            inked += qGray(image.pixel(x, y)) > 128 ||
+                     (image.format() == QImage::Format_Alpha8 && image.constScanLine(y)[x] > 128);
     return inked;
 }
 
@@ -74,17 +74,15 @@ TEST(FontLayerFixtures, NamesOnlyInWindowsOrRawRecordsStillLoad)
     QByteArray utf16;
     for (QChar c : QStringLiteral("Raw Family"))
         utf16 += char(c.unicode() >> 8), utf16 += char(c.unicode() & 0xFF);
-    const QByteArray raw = SfntBuilder()
-                               .setFamily(QString())
-                               .setMacNames(false)
-                               .addNameRecord(3, 1, 0x0409, kFamily, utf16)
-                               .build();
+    const QByteArray raw =
+        SfntBuilder().setFamily(QString()).setMacNames(false).addNameRecord(3, 1, 0x0409, kFamily, utf16).build();
     EXPECT_EQ(loadedFamilies(raw), QStringList{QStringLiteral("Raw Family")});
 }
 
 TEST(FontLayerFixtures, GlyphStylesDrawDifferentPixels)
 {
-    const QByteArray box = SfntBuilder().setStyle(GlyphStyle::Box).addCharacters(QStringLiteral("\u00e9\u4e00")).build();
+    const QByteArray box =
+        SfntBuilder().setStyle(GlyphStyle::Box).addCharacters(QStringLiteral("\u00e9\u4e00")).build();
     const QByteArray bar = SfntBuilder().setStyle(GlyphStyle::Bar).build();
     const QByteArray blank = SfntBuilder().setStyle(GlyphStyle::Blank).build();
 

@@ -19,7 +19,8 @@ using namespace typoscope::test;
 
 namespace {
 
-const QString kLabel = QStringLiteral("DejaVuSans.ttf  (TrueType)  AVAWAY fi ffl Wy \u00c5\u00c9\u01c5 0123456789 - Installed");
+const QString kLabel =
+    QStringLiteral("DejaVuSans.ttf  (TrueType)  AVAWAY fi ffl Wy \u00c5\u00c9\u01c5 0123456789 - Installed");
 
 struct Scene {
     const char *face;

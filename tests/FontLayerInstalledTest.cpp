@@ -17,7 +17,7 @@ using namespace typoscope::test;
 namespace {
 
 const LinuxFontServices::InstalledFontFile *rowFor(const std::vector<LinuxFontServices::InstalledFontFile> &rows,
-                                                  const QString &fileName)
+                                                   const QString &fileName)
 {
     for (const auto &row : rows)
         if (QFileInfo(row.path).fileName() == fileName)
@@ -69,8 +69,9 @@ TEST(FontLayerInstalled, RescanPicksUpCopiedAndRemovedFilesWithTheirKinds)
                                SfntBuilder().setFamily(QStringLiteral("Rescan Plain")).build());
         InstalledFixture collection(
             QStringLiteral("RescanPair.ttc"),
-            buildCollection({SfntBuilder().setFamily(QStringLiteral("Rescan One")).build(),
-                             SfntBuilder().setFamily(QStringLiteral("Rescan Two")).setSubfamily(QStringLiteral("Bold")).build()}));
+            buildCollection(
+                {SfntBuilder().setFamily(QStringLiteral("Rescan One")).build(),
+                 SfntBuilder().setFamily(QStringLiteral("Rescan Two")).setSubfamily(QStringLiteral("Bold")).build()}));
         InstalledFixture broken(QStringLiteral("RescanBroken.ttf"), randomBytes(2048, 3));
         QFile::copy(debianFont(QStringLiteral("NimbusSans-Regular.otf")),
                     TestEnvironment::instance().fontsFolder + QStringLiteral("/NimbusSans-Regular.otf"));

@@ -34,16 +34,16 @@ TEST(FontLayerNames, ExtractBitField)
         unsigned low, high;
         std::uint32_t expected;
     } cases[] = {
-        {0x20000, 17, 18, 1},           // PostScript-outline OpenType
+        {0x20000, 17, 18, 1}, // PostScript-outline OpenType
         {0x40000, 17, 18, 0},
-        {0x40000, 18, 19, 1},           // TrueType-outline OpenType
+        {0x40000, 18, 19, 1}, // TrueType-outline OpenType
         {0x60000, 17, 19, 3},
         {0xFFFFFFFF, 0, 32, 0x7FFFFFFF}, // high 32 counts as 31
         {0xFFFFFFFF, 0, 99, 0x7FFFFFFF},
-        {0x80000000, 31, 32, 0},         // bit 31 is never reached
-        {0xFFFFFFFF, 5, 5, 0},           // no bits between
-        {0xFFFFFFFF, 6, 5, 0},           // high below low
-        {0xFFFFFFFF, 40, 50, 0},         // low beyond the clamped high
+        {0x80000000, 31, 32, 0}, // bit 31 is never reached
+        {0xFFFFFFFF, 5, 5, 0},   // no bits between
+        {0xFFFFFFFF, 6, 5, 0},   // high below low
+        {0xFFFFFFFF, 40, 50, 0}, // low beyond the clamped high
         {0xABCD1234, 4, 16, 0x123},
         {0xABCD1234, 0, 1, 0},
     };
@@ -63,16 +63,17 @@ TEST(FontLayerNames, SplitAtDelimiter)
         {"abc", "-", {"abc"}},
         {"a&b", "-", {"a", "b"}},
         {"a & b", "-", {"a ", " b"}},
-        {"a&", "-", {"a"}},          // a trailing delimiter adds no piece
-        {"&a", "-", {"-", "a"}},     // a leading one adds the default
+        {"a&", "-", {"a"}},      // a trailing delimiter adds no piece
+        {"&a", "-", {"-", "a"}}, // a leading one adds the default
         {"a&&b", "-", {"a", "-", "b"}},
         {"&", "-", {"-"}},
         {"&&", "", {"", ""}},
         {"a&b&", "x", {"a", "b"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(s(SplitAtDelimiter(QString::fromLatin1(c.text), QLatin1Char('&'), QString::fromLatin1(c.defaultText))),
-                  c.expected)
+        EXPECT_EQ(
+            s(SplitAtDelimiter(QString::fromLatin1(c.text), QLatin1Char('&'), QString::fromLatin1(c.defaultText))),
+            c.expected)
             << c.text;
 }
 
@@ -102,10 +103,10 @@ TEST(FontLayerNames, FaceCuts)
     } cases[] = {
         {"Alpha Sans (Bold)", "Alpha Sans"},
         {"Alpha 2000", "Alpha"},
-        {"Ab1cd", "A"},        // a digit at position 3 keeps the first character
-        {"A(bcd", "A(bcd"},    // positions 1 and 2 never cut
+        {"Ab1cd", "A"},     // a digit at position 3 keeps the first character
+        {"A(bcd", "A(bcd"}, // positions 1 and 2 never cut
         {"1bcde", "1bcde"},
-        {"x9", "x9"},          // two characters stay
+        {"x9", "x9"}, // two characters stay
         {"Plain Name", "Plain Name"},
         {"Name ٣ Arabic digit", "Name ٣ Arabic digit"}, // only ASCII digits cut
         {"Deco (1) 2", "Deco"},

@@ -4,8 +4,8 @@
 
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/FaceResolution.h"
-#include "sources/FolderScan.h"
 #include "samples/SampleRules.h"
+#include "sources/FolderScan.h"
 #include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
 
@@ -87,8 +87,10 @@ TEST(FontLayerResolution, ResolvesFixtureFontsOfEveryKind)
     ASSERT_EQ(forty.size(), 40);
     const QString sub = folder + QStringLiteral("/metrics");
     QDir().mkpath(sub);
-    ASSERT_TRUE(QFile::copy(debianFont(QStringLiteral("NimbusSans-Regular.pfb")), folder + QStringLiteral("/Beside.pfb")));
-    ASSERT_TRUE(QFile::copy(debianFont(QStringLiteral("NimbusRoman-Regular.pfb")), folder + QStringLiteral("/parent.pfb")));
+    ASSERT_TRUE(
+        QFile::copy(debianFont(QStringLiteral("NimbusSans-Regular.pfb")), folder + QStringLiteral("/Beside.pfb")));
+    ASSERT_TRUE(
+        QFile::copy(debianFont(QStringLiteral("NimbusRoman-Regular.pfb")), folder + QStringLiteral("/parent.pfb")));
     const QString beside = writeFixture(folder, QStringLiteral("Beside.pfm"), buildPfm({}));
     const QString inParent = writeFixture(sub, QStringLiteral("Parent.PFM"), buildPfm({}));
 
@@ -96,34 +98,46 @@ TEST(FontLayerResolution, ResolvesFixtureFontsOfEveryKind)
         QString path;
         Resolved expected;
     } cases[] = {
-        {writeFixture(folder, QStringLiteral("Regular.ttf"), SfntBuilder().setFamily(QStringLiteral("Res Sans")).build()),
+        {writeFixture(folder, QStringLiteral("Regular.ttf"),
+                      SfntBuilder().setFamily(QStringLiteral("Res Sans")).build()),
          {true, "Res Sans", "Res Sans", "Res Sans", "Res Sans", "Res Sans", 3, "Res Sans"}},
         {writeFixture(folder, QStringLiteral("Bold.ttf"),
-                      SfntBuilder().setFamily(QStringLiteral("Res Sans")).setSubfamily(QStringLiteral("Bold")).setWeight(700).build()),
+                      SfntBuilder()
+                          .setFamily(QStringLiteral("Res Sans"))
+                          .setSubfamily(QStringLiteral("Bold"))
+                          .setWeight(700)
+                          .build()),
          {true, "Res Sans Bold", "Res Sans Bold", "Res Sans Bold", "Res Sans", "Res Sans Bold", 3, "Res Sans Bold"}},
-        {writeFixture(folder, QStringLiteral("Signed.ttf"), SfntBuilder().setFamily(QStringLiteral("Res Signed")).setDsig(true).build()),
+        {writeFixture(folder, QStringLiteral("Signed.ttf"),
+                      SfntBuilder().setFamily(QStringLiteral("Res Signed")).setDsig(true).build()),
          {true, "Res Signed", "Res Signed", "Res Signed", "Res Signed", "Res Signed", 5, "Res Signed"}},
         {debianFont(QStringLiteral("NimbusSans-Bold.otf")),
-         {true, "NimbusSans-Bold", "NimbusSans-Bold", "NimbusSans-Bold", "Nimbus Sans", "NimbusSans-Bold", 4, "NimbusSans-Bold"}},
+         {true, "NimbusSans-Bold", "NimbusSans-Bold", "NimbusSans-Bold", "Nimbus Sans", "NimbusSans-Bold", 4,
+          "NimbusSans-Bold"}},
         // A collection: the first face without the blank before "&".
         {writeFixture(folder, QStringLiteral("Pair.ttc"),
                       buildCollection({SfntBuilder().setFamily(QStringLiteral("Pair One")).build(),
                                        SfntBuilder().setFamily(QStringLiteral("Pair Two")).setDsig(true).build()})),
-         {true, "Pair One & Pair Two", "Pair One & Pair Two", "Pair One & Pair Two", "Pair One", "Pair One", 3, "Pair One"}},
+         {true, "Pair One & Pair Two", "Pair One & Pair Two", "Pair One & Pair Two", "Pair One", "Pair One", 3,
+          "Pair One"}},
         // Shown whole, but drawn and looked up by its first 31 characters.
         {writeFixture(folder, QStringLiteral("Forty.ttf"), SfntBuilder().setFamily(forty).build()),
-         {true, s(forty), s(forty.left(31)), s(forty.left(31)), s(forty.left(31)), s(forty.left(31)), 3, s(forty.left(31))}},
+         {true, s(forty), s(forty.left(31)), s(forty.left(31)), s(forty.left(31)), s(forty.left(31)), 3,
+          s(forty.left(31))}},
         {beside, {true, "Nimbus Sans", "Nimbus Sans", "Nimbus Sans", "Nimbus Sans", "Nimbus Sans", 1, "Nimbus Sans"}},
         {inParent,
          {true, "Nimbus Roman Regular", "Nimbus Roman Regular", "Nimbus Roman Regular", "Nimbus Roman",
           "Nimbus Roman Regular", 1, "Nimbus Roman Regular"}},
         // Files that do not load: icon 6, the label's face stays for the sample.
-        {writeFixture(folder, QStringLiteral("Broken.ttf"), randomBytes(3000, 9)), {false, "", "", "", "", "Arial", 6, "Arial"}},
-        {writeFixture(folder, QStringLiteral("Lonely.pfm"), buildPfm({})), {false, "", "", "", "", "Arial", 6, "Arial"}},
+        {writeFixture(folder, QStringLiteral("Broken.ttf"), randomBytes(3000, 9)),
+         {false, "", "", "", "", "Arial", 6, "Arial"}},
+        {writeFixture(folder, QStringLiteral("Lonely.pfm"), buildPfm({})),
+         {false, "", "", "", "", "Arial", 6, "Arial"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(s(c.path));
-        const QString loadName = upperExtension(c.path) == QStringLiteral(".PFM") ? type1LoadName(platform, c.path) : c.path;
+        const QString loadName =
+            upperExtension(c.path) == QStringLiteral(".PFM") ? type1LoadName(platform, c.path) : c.path;
         const Resolved r = resolve(platform, c.path, loadName);
         EXPECT_EQ(r.loaded, c.expected.loaded);
         EXPECT_EQ(r.description, c.expected.description);
@@ -144,7 +158,8 @@ TEST(FontLayerResolution, SampleOfA32CharacterNameDrawsFromItsOwnFile)
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("cut"));
     const QString name = QStringLiteral("Exactly Thirty Two Characters!!!");
     ASSERT_EQ(name.size(), 32);
-    const QString path = writeFixture(folder, QStringLiteral("Cut.ttf"), SfntBuilder().setFamily(name).setStyle(GlyphStyle::Bar).build());
+    const QString path = writeFixture(folder, QStringLiteral("Cut.ttf"),
+                                      SfntBuilder().setFamily(name).setStyle(GlyphStyle::Bar).build());
     const FontEntryLoad entry{path, QStringLiteral(".TTF"), path, false};
     ScopedFontResource resource(platform.fonts(), path);
     ASSERT_TRUE(resource.loaded());
@@ -177,8 +192,9 @@ TEST(FontLayerResolution, TemporaryResourceFileGivesTheFamilyAndIsDeleted)
 {
     LinuxPlatform platform;
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("fot"));
-    const QString path = writeFixture(folder, QStringLiteral("Fot.ttf"),
-                                      SfntBuilder().setFamily(QStringLiteral("Fot Family")).setSubfamily(QStringLiteral("Italic")).build());
+    const QString path = writeFixture(
+        folder, QStringLiteral("Fot.ttf"),
+        SfntBuilder().setFamily(QStringLiteral("Fot Family")).setSubfamily(QStringLiteral("Italic")).build());
     EXPECT_EQ(s(GetFaceNameFromFot(platform, path)), "Fot Family");
     EXPECT_FALSE(QFile::exists(temporaryResourceFile(platform)));
     EXPECT_EQ(s(GetFaceNameFromFot(platform, folder + QStringLiteral("/Missing.ttf"))), "");
@@ -301,7 +317,9 @@ TEST(FontLayerResolution, FallbacksWhenNamesAreMissing)
         ScriptedPlatform platform;
         platform.scripted.description = QStringLiteral("Mixed");
         platform.scripted.families[QStringLiteral("Mixed")] = {
-            {QStringLiteral("Mixed"), 16, 0}, {QStringLiteral("Mixed"), kTrueTypeFontType, kPostScriptOpenTypeFlag}, trueType};
+            {QStringLiteral("Mixed"), 16, 0},
+            {QStringLiteral("Mixed"), kTrueTypeFontType, kPostScriptOpenTypeFlag},
+            trueType};
         const Resolved r = resolveScripted(platform, QStringLiteral("/x/Mixed.otf"), true);
         EXPECT_EQ(r.family, "Mixed");
         EXPECT_EQ(r.icon, 4);
@@ -313,7 +331,8 @@ TEST(FontLayerResolution, AnUnreadableResourceFileIsAnErrorForTheCaller)
     ScriptedPlatform platform;
     platform.scripted.fotName = QStringLiteral("Unread");
     platform.failResourceReads = true;
-    const FontEntryLoad entry{QStringLiteral("/x/Font.ttf"), QStringLiteral(".TTF"), QStringLiteral("/x/Font.ttf"), false};
+    const FontEntryLoad entry{QStringLiteral("/x/Font.ttf"), QStringLiteral(".TTF"), QStringLiteral("/x/Font.ttf"),
+                              false};
     try {
         ResolveEntryNames(platform, entry);
         FAIL() << "no error raised";

@@ -67,13 +67,16 @@ TEST_F(FontLayerTable, DescribesEveryKindByFullNames)
 {
     const QString regular = writeFixture(folder, QStringLiteral("Regular.ttf"),
                                          SfntBuilder().setFamily(QStringLiteral("Table Sans")).build());
-    const QString bold = writeFixture(
-        folder, QStringLiteral("Bold.ttf"),
-        SfntBuilder().setFamily(QStringLiteral("Table Sans")).setSubfamily(QStringLiteral("Bold")).setWeight(700).build());
-    const QString collection = writeFixture(
-        folder, QStringLiteral("Pair.ttc"),
-        buildCollection({SfntBuilder().setFamily(QStringLiteral("Pair One")).build(),
-                         SfntBuilder().setFamily(QStringLiteral("Pair Two")).build()}));
+    const QString bold = writeFixture(folder, QStringLiteral("Bold.ttf"),
+                                      SfntBuilder()
+                                          .setFamily(QStringLiteral("Table Sans"))
+                                          .setSubfamily(QStringLiteral("Bold"))
+                                          .setWeight(700)
+                                          .build());
+    const QString collection =
+        writeFixture(folder, QStringLiteral("Pair.ttc"),
+                     buildCollection({SfntBuilder().setFamily(QStringLiteral("Pair One")).build(),
+                                      SfntBuilder().setFamily(QStringLiteral("Pair Two")).build()}));
     const QString pfm = writeFixture(folder, QStringLiteral("NimbusSans-Regular.pfm"), buildPfm({}));
     const QString type1 = pfm + QLatin1Char('|') + debianFont(QStringLiteral("NimbusSans-Regular.pfb"));
     const struct {
@@ -102,8 +105,8 @@ TEST_F(FontLayerTable, DescribesEveryKindByFullNames)
 
 TEST_F(FontLayerTable, CountsReferencesAndLeavesNothingBehind)
 {
-    const QString path = writeFixture(folder, QStringLiteral("Counted.ttf"),
-                                      SfntBuilder().setFamily(QStringLiteral("Counted")).build());
+    const QString path =
+        writeFixture(folder, QStringLiteral("Counted.ttf"), SfntBuilder().setFamily(QStringLiteral("Counted")).build());
     const QString ttc = debianFont(QStringLiteral("DejaVuSans.ttf")); // any second file
     const int descriptors = openDescriptors();
     EXPECT_EQ(fonts.addFontResource(path), 1);
@@ -140,10 +143,10 @@ TEST_F(FontLayerTable, RefusesBrokenHostileAndOddFilesWithoutHanging)
     const QString fifo = folder + QStringLiteral("/Pipe.ttf");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString pfmAlone = writeFixture(folder, QStringLiteral("Alone.pfm"), buildPfm({}));
-    const QString pfbBeside = QFile::copy(debianFont(QStringLiteral("NimbusSans-Bold.pfb")),
-                                          folder + QStringLiteral("/Garbage.pfb"))
-                                  ? folder + QStringLiteral("/Garbage.pfb")
-                                  : QString();
+    const QString pfbBeside =
+        QFile::copy(debianFont(QStringLiteral("NimbusSans-Bold.pfb")), folder + QStringLiteral("/Garbage.pfb"))
+            ? folder + QStringLiteral("/Garbage.pfb")
+            : QString();
     const QString garbagePfm = writeFixture(folder, QStringLiteral("Garbage.pfm"), randomBytes(300, 5));
     const QString loadNames[] = {
         writeFixture(folder, QStringLiteral("Empty.ttf"), QByteArray()),
@@ -151,17 +154,18 @@ TEST_F(FontLayerTable, RefusesBrokenHostileAndOddFilesWithoutHanging)
         writeFixture(folder, QStringLiteral("Truncated.ttf"), truncated(good, good.size() / 3)),
         writeFixture(folder, QStringLiteral("Offsets.ttf"), withDirectoryFault(good, DirectoryFault::OffsetsPastEnd)),
         writeFixture(folder, QStringLiteral("Lengths.ttf"), withDirectoryFault(good, DirectoryFault::LengthsPastEnd)),
-        writeFixture(folder, QStringLiteral("Wrapping.ttf"), withDirectoryFault(good, DirectoryFault::OverflowingRange)),
+        writeFixture(folder, QStringLiteral("Wrapping.ttf"),
+                     withDirectoryFault(good, DirectoryFault::OverflowingRange)),
         writeFixture(folder, QStringLiteral("BadFaces.ttc"),
                      buildCollection({randomBytes(400, 2), truncated(good, 100)})),
         fifo,
-        folder,                                       // a folder
-        QStringLiteral("/dev/zero"),                  // a device
+        folder,                      // a folder
+        QStringLiteral("/dev/zero"), // a device
         folder + QStringLiteral("/Missing.ttf"),
-        pfmAlone,                                     // metrics without outline
+        pfmAlone, // metrics without outline
         pfmAlone + QLatin1Char('|') + folder + QStringLiteral("/Alone.pfb"),
-        garbagePfm + QLatin1Char('|') + pfbBeside,    // an outline with nonsense metrics
-        fifo + QStringLiteral(".pfm|") + pfbBeside,   // metrics that are no regular file
+        garbagePfm + QLatin1Char('|') + pfbBeside,  // an outline with nonsense metrics
+        fifo + QStringLiteral(".pfm|") + pfbBeside, // metrics that are no regular file
         writeFixture(folder, QStringLiteral("Fake.pfm"), good) + QLatin1Char('|') + pfbBeside,
         QString(),
     };
@@ -173,7 +177,8 @@ TEST_F(FontLayerTable, RefusesBrokenHostileAndOddFilesWithoutHanging)
 
     // Scrambled tables still load or fail, but never crash; names may be anything.
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-        const QString path = writeFixture(folder, QStringLiteral("Scrambled%1.ttf").arg(seed), scrambled(good, 60, seed));
+        const QString path =
+            writeFixture(folder, QStringLiteral("Scrambled%1.ttf").arg(seed), scrambled(good, 60, seed));
         if (fonts.addFontResource(path) > 0) {
             fonts.fontResourceDescription(path);
             fonts.enumFontFamilies(QStringLiteral("Hostile Base"));
@@ -217,10 +222,14 @@ TEST_F(FontLayerTable, EnumeratesLoadedFacesFirstByFamilyOrFullNameOnTheFirst31C
     ASSERT_EQ(longFamily.size(), 32);
     const QString plain = writeFixture(folder, QStringLiteral("Plain.ttf"),
                                        SfntBuilder().setFamily(QStringLiteral("DejaVu Sans")).build());
-    const QString signedBold = writeFixture(
-        folder, QStringLiteral("Signed.ttf"),
-        SfntBuilder().setFamily(QStringLiteral("Enum Sans")).setSubfamily(QStringLiteral("Bold Condensed")).setDsig(true).build());
-    const QString longName = writeFixture(folder, QStringLiteral("Long.ttf"), SfntBuilder().setFamily(longFamily).build());
+    const QString signedBold = writeFixture(folder, QStringLiteral("Signed.ttf"),
+                                            SfntBuilder()
+                                                .setFamily(QStringLiteral("Enum Sans"))
+                                                .setSubfamily(QStringLiteral("Bold Condensed"))
+                                                .setDsig(true)
+                                                .build());
+    const QString longName =
+        writeFixture(folder, QStringLiteral("Long.ttf"), SfntBuilder().setFamily(longFamily).build());
     const QString cff = debianFont(QStringLiteral("NimbusSans-Italic.otf"));
     const QString pfm = writeFixture(folder, QStringLiteral("Type.pfm"), buildPfm({}));
     const QString type1 = pfm + QLatin1Char('|') + debianFont(QStringLiteral("NimbusSans-Regular.pfb"));
@@ -253,8 +262,9 @@ TEST_F(FontLayerTable, WritesTheScalableFontResourceExclusively)
 {
     const QString temporary = TestEnvironment::makeFolder(QStringLiteral("fot"));
     const QString resource = temporary + QStringLiteral("/~TEMP.FOT");
-    const QString font = writeFixture(folder, QStringLiteral("Fot.ttf"),
-                                      SfntBuilder().setFamily(QStringLiteral("Fot Family")).setSubfamily(QStringLiteral("Bold")).build());
+    const QString font = writeFixture(
+        folder, QStringLiteral("Fot.ttf"),
+        SfntBuilder().setFamily(QStringLiteral("Fot Family")).setSubfamily(QStringLiteral("Bold")).build());
     ASSERT_TRUE(fonts.createScalableFontResource(resource, font));
     QFile written(resource);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

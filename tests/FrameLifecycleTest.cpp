@@ -38,7 +38,8 @@ protected:
         QSettings ini(settingsFile(), QSettings::IniFormat);
         const QVariant value = ini.value(section + QLatin1Char('/') + key);
         // "a,b,c,d" reads back as a list.
-        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                        : value.toString();
     }
     static void writeSettings(const QByteArray &text)
     {
@@ -48,8 +49,7 @@ protected:
         file.write(text);
     }
     // A whole run: start, let the test act, close by the close box.
-    template <typename Act>
-    static void run(Act act)
+    template <typename Act> static void run(Act act)
     {
         LinuxPlatform platform;
         TyposcopeWindows windows(platform);
@@ -73,11 +73,12 @@ TEST_F(FrameLifecycle, FirstRunStartsWithDefaultsAndWritesEveryKeyAtClose)
         EXPECT_EQ(w.options.Edit1->text(), QStringLiteral("Typoscope by Korvanta"));
         EXPECT_EQ(w.options.sampleSize(), 20);
         EXPECT_FALSE(w.mainForm.cbfname->isChecked());
-        EXPECT_EQ(w.mainForm.statusPanelText(0), TestEnvironment::instance().fontsFolder + QStringLiteral("   0 file(s)"));
+        EXPECT_EQ(w.mainForm.statusPanelText(0),
+                  TestEnvironment::instance().fontsFolder + QStringLiteral("   0 file(s)"));
     });
     const struct {
         const char *section, *key, *value;
-    } expected[] = {{"MainForm", "Splash", "1"}, {"Text", "Style", "0"},     {"Settings", "Save", "0"},
+    } expected[] = {{"MainForm", "Splash", "1"}, {"Text", "Style", "0"},        {"Settings", "Save", "0"},
                     {"Settings", "Open", "1"},   {"Settings", "Minimize", "0"}, {"Font", "SliderFont_Value", "20"}};
     for (const auto &e : expected)
         EXPECT_EQ(iniValue(QString::fromLatin1(e.section), QString::fromLatin1(e.key)), QString::fromLatin1(e.value))

@@ -55,17 +55,19 @@ TEST(FrameMainForm, StartsWithItsControlsMenusAndCaption)
         menus << action->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Open"), QStringLiteral("Font"),
                                   QStringLiteral("Options"), QStringLiteral("Info")}));
-    EXPECT_EQ(menuTexts(form.menuBar()->actions()[1]->menu()),
-              (QStringList{QStringLiteral("Windows Fonts folder"), QStringLiteral("-"), QStringLiteral("Windows Sample"),
-                           QStringLiteral("Properties"), QStringLiteral("-"), QStringLiteral("Character Map")}));
+    EXPECT_EQ(
+        menuTexts(form.menuBar()->actions()[1]->menu()),
+        (QStringList{QStringLiteral("Windows Fonts folder"), QStringLiteral("-"), QStringLiteral("Windows Sample"),
+                     QStringLiteral("Properties"), QStringLiteral("-"), QStringLiteral("Character Map")}));
     EXPECT_EQ(menuTexts(form.menuBar()->actions()[2]->menu()), QStringList{QStringLiteral("Install font")});
     EXPECT_EQ(menuTexts(form.PopupMenu1),
               (QStringList{QStringLiteral("Install font"), QStringLiteral("Character Map"), QStringLiteral("-"),
                            QStringLiteral("Properties"), QStringLiteral("Windows Sample"), QStringLiteral("-"),
                            QStringLiteral("Font Names..")}));
     EXPECT_EQ(menuTexts(form.PopupMenu2), (QStringList{QStringLiteral("Explore"), QStringLiteral("-"),
-                                                      QStringLiteral("Open"), QStringLiteral("Properties")}));
-    EXPECT_EQ(menuTexts(form.poptray), (QStringList{QStringLiteral("Exit"), QStringLiteral("-"), QStringLiteral("Restore")}));
+                                                       QStringLiteral("Open"), QStringLiteral("Properties")}));
+    EXPECT_EQ(menuTexts(form.poptray),
+              (QStringList{QStringLiteral("Exit"), QStringLiteral("-"), QStringLiteral("Restore")}));
     EXPECT_EQ(form.acInstallfont->text(), QStringLiteral("Install font."));
     for (QAction *action : {form.acInstallfont, form.acCharmap, form.acProperties, form.acWinsample})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
@@ -75,9 +77,9 @@ TEST(FrameFolderScan, SelectingAFolderFillsTheListCaptionAndStatus)
 {
     LinuxPlatform platform;
     TMainForm form(platform);
-    const QString folder = folderWithFiles({QStringLiteral("one.ttf"), QStringLiteral("two.OTF"), QStringLiteral("three.ttc"),
-                                            QStringLiteral("four.pfm"), QStringLiteral("five.Ttf"),
-                                            QStringLiteral("readme.txt"), QStringLiteral("six.pfb")});
+    const QString folder = folderWithFiles(
+        {QStringLiteral("one.ttf"), QStringLiteral("two.OTF"), QStringLiteral("three.ttc"), QStringLiteral("four.pfm"),
+         QStringLiteral("five.Ttf"), QStringLiteral("readme.txt"), QStringLiteral("six.pfb")});
     ASSERT_TRUE(form.selectFolder(folder));
     EXPECT_EQ(form.CurrentFolder(), folder);
     EXPECT_EQ(form.windowTitle(),

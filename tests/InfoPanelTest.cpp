@@ -18,7 +18,8 @@ using namespace typoscope::test;
 
 namespace {
 
-void writeBytes(const QString &path, const std::string &bytes) {
+void writeBytes(const QString &path, const std::string &bytes)
+{
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -26,10 +27,10 @@ void writeBytes(const QString &path, const std::string &bytes) {
 
 // Copyright carries U+0080 and U+0099: the reader keeps their low bytes,
 // which Windows-1252 shows as the euro and trade mark signs.
-std::string namedFont() {
-    return buildNamingFont({msName(0, u"\u00A9 2024 \u0080\u0099 K\u00F6rvanta"),
-                            msName(1, u"Crafted"), msName(2, u"Regular"),
-                            msName(5, u"Version 1.0")})
+std::string namedFont()
+{
+    return buildNamingFont({msName(0, u"\u00A9 2024 \u0080\u0099 K\u00F6rvanta"), msName(1, u"Crafted"),
+                            msName(2, u"Regular"), msName(5, u"Version 1.0")})
         .bytes;
 }
 
@@ -40,17 +41,17 @@ struct PanelCase {
     QString expected; // "%1" stands for the entry's full path
 };
 // Test names and failures name the case, not its bytes.
-void PrintTo(const PanelCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PanelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-
-const QString kHint =
-    QStringLiteral("When you install an uninstalled font, it will be copied into "
-                   "WINDOWS\\Fonts folder.This font is always available even after "
-                   "a reboot.");
+const QString kHint = QStringLiteral("When you install an uninstalled font, it will be copied into "
+                                     "WINDOWS\\Fonts folder.This font is always available even after "
+                                     "a reboot.");
 
 const PanelCase kPanelCases[] = {
-    {"FiveNamingLines", QStringLiteral("Caf\u00E9.ttf"),
-     [](const QString &path) { writeBytes(path, namedFont()); },
+    {"FiveNamingLines", QStringLiteral("Caf\u00E9.ttf"), [](const QString &path) { writeBytes(path, namedFont()); },
      QStringLiteral("Copyright: \u00A9 2024 \u20AC\u2122 K\u00F6rvanta\r\nVersion: Version 1.0\r\n"
                     "Path: %1\r\nFamily: Crafted\r\nSubfamily: Regular")},
     {"EmptyFieldsLeaveTheirLabels", QStringLiteral("Bare.otf"),
@@ -62,11 +63,9 @@ const PanelCase kPanelCases[] = {
          writeBytes(path, buildNamingFont({msName(1, u"Inside")}).bytes);
      },
      QStringLiteral("Copyright: \r\nVersion: \r\nPath: %1\r\nFamily: Inside\r\nSubfamily: ")},
-    {"MetricsFile", QStringLiteral("Metrics.PfM"),
-     [](const QString &path) { writeBytes(path, namedFont()); }, kHint},
+    {"MetricsFile", QStringLiteral("Metrics.PfM"), [](const QString &path) { writeBytes(path, namedFont()); }, kHint},
     {"MissingFile", QStringLiteral("Deleted.ttf"), [](const QString &) {}, kHint},
-    {"FolderNamedLikeFont", QStringLiteral("Folder.ttf"),
-     [](const QString &path) { QDir().mkpath(path); }, kHint},
+    {"FolderNamedLikeFont", QStringLiteral("Folder.ttf"), [](const QString &path) { QDir().mkpath(path); }, kHint},
     {"TextFile", QStringLiteral("Readme.ttf"),
      [](const QString &path) { writeBytes(path, "Just some text, nothing else.\n"); }, kHint},
     {"ReaderRaises", QStringLiteral("Cut.ttf"),
@@ -80,9 +79,9 @@ const PanelCase kPanelCases[] = {
 
 class InfoPanelText : public testing::TestWithParam<PanelCase> {};
 
-TEST_P(InfoPanelText, ShowsNamesOrTheInstallHint) {
-    const QString path =
-        TestEnvironment::makeFolder(QStringLiteral("panel")) + QLatin1Char('/') + GetParam().entry;
+TEST_P(InfoPanelText, ShowsNamesOrTheInstallHint)
+{
+    const QString path = TestEnvironment::makeFolder(QStringLiteral("panel")) + QLatin1Char('/') + GetParam().entry;
     GetParam().make(path);
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
@@ -96,13 +95,14 @@ TEST_P(InfoPanelText, ShowsNamesOrTheInstallHint) {
 INSTANTIATE_TEST_SUITE_P(InfoPanelCases, InfoPanelText, testing::ValuesIn(kPanelCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(InfoPanelText, HintIsTheOneTheUserReads) {
+TEST(InfoPanelText, HintIsTheOneTheUserReads)
+{
     EXPECT_EQ(installHintText(), kHint);
 }
 
-TEST(InfoPanelText, MemoShowsFiveLines) {
-    const QString path =
-        TestEnvironment::makeFolder(QStringLiteral("panel-memo")) + QStringLiteral("/Memo.ttf");
+TEST(InfoPanelText, MemoShowsFiveLines)
+{
+    const QString path = TestEnvironment::makeFolder(QStringLiteral("panel-memo")) + QStringLiteral("/Memo.ttf");
     writeBytes(path, namedFont());
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
@@ -116,14 +116,15 @@ TEST(InfoPanelText, MemoShowsFiveLines) {
     EXPECT_FALSE(lbinfo.toPlainText().contains(u'\r'));
 }
 
-TEST(InfoPanelStatus, PathThreeBlanksAndPosition) {
+TEST(InfoPanelStatus, PathThreeBlanksAndPosition)
+{
     EXPECT_EQ(entryPositionText(QStringLiteral("/fonts/arial.ttf"), 2, 120),
               QStringLiteral("/fonts/arial.ttf   3 of 120"));
-    EXPECT_EQ(entryPositionText(QStringLiteral("/a b/x.otf"), 0, 1),
-              QStringLiteral("/a b/x.otf   1 of 1"));
+    EXPECT_EQ(entryPositionText(QStringLiteral("/a b/x.otf"), 0, 1), QStringLiteral("/a b/x.otf   1 of 1"));
 }
 
-TEST(InfoPanelCodePage, Windows1252) {
+TEST(InfoPanelCodePage, Windows1252)
+{
     const struct {
         unsigned char byte;
         char16_t shown;
@@ -134,11 +135,9 @@ TEST(InfoPanelCodePage, Windows1252) {
     };
     for (const auto &c : cases) {
         const char byte = static_cast<char>(c.byte);
-        EXPECT_EQ(fromWindows1252(QByteArrayView(&byte, 1)), QString(QChar(c.shown)))
-            << int(c.byte);
+        EXPECT_EQ(fromWindows1252(QByteArrayView(&byte, 1)), QString(QChar(c.shown))) << int(c.byte);
     }
-    EXPECT_EQ(fromWindows1252(QByteArrayView("a\x80z\0!", 5)),
-              QStringView(u"a\u20ACz\0!", 5).toString());
+    EXPECT_EQ(fromWindows1252(QByteArrayView("a\x80z\0!", 5)), QStringView(u"a\u20ACz\0!", 5).toString());
 }
 
 } // namespace

@@ -36,7 +36,8 @@ struct ReadOutcome {
     int thrownCode = 0;
 };
 
-ReadOutcome readFrom(MemoryFile &file) {
+ReadOutcome readFrom(MemoryFile &file)
+{
     ReadOutcome outcome;
     try {
         TVqTTFinfo::readOpenedFile(file, kCraftedPath, outcome.info, outcome.code);
@@ -66,7 +67,8 @@ const std::pair<const char *, QByteArray tTTFList::*> kNameFields[] = {
 };
 
 // Every field, so that a stray write fails a case as much as a missing one.
-void expectSameRecord(const tTTFList &actual, const tTTFList &expected) {
+void expectSameRecord(const tTTFList &actual, const tTTFList &expected)
+{
     for (const auto &[name, field] : kNameFields)
         EXPECT_EQ(actual.*field, expected.*field) << name;
     EXPECT_EQ(actual.PlatformID, expected.PlatformID);
@@ -88,8 +90,10 @@ struct RecordCase {
     std::function<void(tTTFList &)> expect;
 };
 // Test names and failures name the case, not its bytes.
-void PrintTo(const RecordCase &c, std::ostream *os) { *os << c.name; }
-
+void PrintTo(const RecordCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const RecordCase kRecordCases[] = {
     {"NoRecords", {}, [](tTTFList &) {}},
@@ -189,7 +193,8 @@ const RecordCase kRecordCases[] = {
 
 class NamingRecords : public testing::TestWithParam<RecordCase> {};
 
-TEST_P(NamingRecords, FillsTheRecordFromAcceptedNames) {
+TEST_P(NamingRecords, FillsTheRecordFromAcceptedNames)
+{
     const NamingFont font = buildNamingFont(GetParam().names);
     MemoryFile file(font.bytes);
     const ReadOutcome outcome = readFrom(file);
@@ -209,7 +214,8 @@ TEST_P(NamingRecords, FillsTheRecordFromAcceptedNames) {
 INSTANTIATE_TEST_SUITE_P(NamingCases, NamingRecords, testing::ValuesIn(kRecordCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(NamingRecords, WalkGoesPastTheDirectoryInFewReads) {
+TEST(NamingRecords, WalkGoesPastTheDirectoryInFewReads)
+{
     // The walk ignores the table count and runs on to the end of the file;
     // a long stretch must still not cost one read per entry.
     NamingFont font = buildNamingFont({msName(1, u"Far")});
@@ -226,7 +232,8 @@ TEST(NamingRecords, WalkGoesPastTheDirectoryInFewReads) {
 }
 
 // The base of every failure case: three accepted names, strings after the records.
-NamingFont failureBase() {
+NamingFont failureBase()
+{
     return buildNamingFont({msName(1, u"Kept"), msName(2, u"Next"), msName(4, u"Last")});
 }
 
@@ -239,28 +246,21 @@ struct FailureCase {
     QByteArrayList kept; // Family, Subfamily, FullName after the failure
 };
 // Test names and failures name the case, not its bytes.
-void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-
-std::unique_ptr<MemoryFile> cutAt(std::string bytes, std::size_t size) {
+std::unique_ptr<MemoryFile> cutAt(std::string bytes, std::size_t size)
+{
     bytes.resize(size);
     return std::make_unique<MemoryFile>(std::move(bytes));
 }
 
 const FailureCase kFailureCases[] = {
     {"TruncatedInOffsetTable", [](NamingFont f) { return cutAt(f.bytes, 8); }, 100, 0, 2, {}},
-    {"TruncatedInDirectory",
-     [](NamingFont f) { return cutAt(f.bytes, f.nameEntry + 10); },
-     100,
-     0,
-     2,
-     {}},
-    {"TruncatedInNamingHeader",
-     [](NamingFont f) { return cutAt(f.bytes, f.table + 4); },
-     100,
-     0,
-     2,
-     {}},
+    {"TruncatedInDirectory", [](NamingFont f) { return cutAt(f.bytes, f.nameEntry + 10); }, 100, 0, 2, {}},
+    {"TruncatedInNamingHeader", [](NamingFont f) { return cutAt(f.bytes, f.table + 4); }, 100, 0, 2, {}},
     {"TruncatedInRecord",
      [](NamingFont f) {
          putBigEndian16(f.bytes, f.records, 1); // the first record is a Macintosh one
@@ -279,12 +279,7 @@ const FailureCase kFailureCases[] = {
      0,
      303,
      {"Kept", "Next", "Last"}},
-    {"TruncatedInStringStorage",
-     [](NamingFont f) { return cutAt(f.bytes, f.storage + 10); },
-     0,
-     100,
-     302,
-     {"Kept"}},
+    {"TruncatedInStringStorage", [](NamingFont f) { return cutAt(f.bytes, f.storage + 10); }, 0, 100, 302, {"Kept"}},
     {"StringOffsetPastEnd",
      [](NamingFont f) {
          putBigEndian16(f.bytes, f.records + 24 + 10, 0xFFF0);
@@ -387,7 +382,8 @@ const FailureCase kFailureCases[] = {
 
 class NamingFailures : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(NamingFailures, ReportCodeOrRaiseAndKeepEarlierNames) {
+TEST_P(NamingFailures, ReportCodeOrRaiseAndKeepEarlierNames)
+{
     const FailureCase &c = GetParam();
     const std::unique_ptr<MemoryFile> file = c.file(failureBase());
     const ReadOutcome outcome = readFrom(*file);
@@ -417,8 +413,8 @@ public:
 
     std::int64_t size() const override { return std::int64_t(3) << 30; }
     std::uint32_t attributes() const override { return 0100644; }
-    int readAt(std::int64_t offset, void *buffer, std::size_t length,
-               std::size_t &bytesRead) override {
+    int readAt(std::int64_t offset, void *buffer, std::size_t length, std::size_t &bytesRead) override
+    {
         lastOffset = std::max(lastOffset, offset);
         auto *out = static_cast<char *>(buffer);
         std::memset(out, 0, length);
@@ -434,7 +430,8 @@ public:
     }
 };
 
-std::string bigEndian(std::initializer_list<std::uint16_t> values) {
+std::string bigEndian(std::initializer_list<std::uint16_t> values)
+{
     std::string bytes;
     for (const std::uint16_t value : values) {
         bytes.push_back(static_cast<char>(value >> 8));
@@ -452,21 +449,23 @@ struct SeekLimitCase {
     std::int32_t readStage;
 };
 // Test names and failures name the case, not its bytes.
-void PrintTo(const SeekLimitCase &c, std::ostream *os) { *os << c.name; }
-
+void PrintTo(const SeekLimitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const SeekLimitCase kSeekLimitCases[] = {
     {"WalkStopsAtTheLastPosition", 0, {}, 100, 0, 2},
     // Header readable just below 2^31; the second record lies above it.
     {"RecordAboveTheLimit", 0x7FFFFFF0u, bigEndian({0, 3, 42}), 0, EINVAL, 3},
     // The string storage starts at 2^31.
-    {"StringAboveTheLimit", 0x7FFFFF00u, bigEndian({0, 1, 0x100, 3, 1, 0x0409, 1, 4, 0}), 0, EINVAL,
-     301},
+    {"StringAboveTheLimit", 0x7FFFFF00u, bigEndian({0, 1, 0x100, 3, 1, 0x0409, 1, 4, 0}), 0, EINVAL, 301},
 };
 
 class NamingSeekLimits : public testing::TestWithParam<SeekLimitCase> {};
 
-TEST_P(NamingSeekLimits, StopOrRaiseAtSigned32BitPositions) {
+TEST_P(NamingSeekLimits, StopOrRaiseAtSigned32BitPositions)
+{
     const SeekLimitCase &c = GetParam();
     HugeFile file;
     if (c.table != 0) {
@@ -504,21 +503,22 @@ struct FixtureCase {
     QByteArray family;
 };
 
-std::vector<FixtureCase> fixtureCases() {
+std::vector<FixtureCase> fixtureCases()
+{
     const QByteArray font = SfntBuilder().setFamily(QStringLiteral("Alpha")).build();
     return {
         {"MacintoshRecordsFirst", font, 0, 0, "Alpha"},
         {"HugeTableCount", withDirectoryFault(font, DirectoryFault::HugeTableCount), 0, 0, "Alpha"},
         {"LengthsPastEnd", withDirectoryFault(font, DirectoryFault::LengthsPastEnd), 0, 0, "Alpha"},
         {"OffsetsPastEnd", withDirectoryFault(font, DirectoryFault::OffsetsPastEnd), 100, 0, ""},
-        {"OffsetsWithTopBit", withDirectoryFault(font, DirectoryFault::OverflowingRange), 0, EINVAL,
-         ""},
+        {"OffsetsWithTopBit", withDirectoryFault(font, DirectoryFault::OverflowingRange), 0, EINVAL, ""},
         // A lone face's directory lies on the walk's grid; most collections' do not.
         {"CollectionOfOne", buildCollection({font}), 0, 0, "Alpha"},
     };
 }
 
-TEST(NamingFixtureFonts, WalkTheDirectoryWithoutTrustingIt) {
+TEST(NamingFixtureFonts, WalkTheDirectoryWithoutTrustingIt)
+{
     for (const FixtureCase &c : fixtureCases()) {
         SCOPED_TRACE(c.name);
         MemoryFile file(c.bytes.constData(), static_cast<std::size_t>(c.bytes.size()));
@@ -538,8 +538,8 @@ public:
     int openFiles = 0;
     int opened = 0;
 
-    std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path,
-                                                      int &errorCode) override {
+    std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path, int &errorCode) override
+    {
         auto file = LinuxPlatform::openRegularFile(path, errorCode);
         if (!file)
             return nullptr;
@@ -550,15 +550,15 @@ public:
 private:
     class CountedFile : public RandomAccessFile {
     public:
-        CountedFile(std::unique_ptr<RandomAccessFile> file, int &count)
-            : m_file(std::move(file)), m_count(count) {
+        CountedFile(std::unique_ptr<RandomAccessFile> file, int &count) : m_file(std::move(file)), m_count(count)
+        {
             ++m_count;
         }
         ~CountedFile() override { --m_count; }
         std::int64_t size() const override { return m_file->size(); }
         std::uint32_t attributes() const override { return m_file->attributes(); }
-        int readAt(std::int64_t offset, void *buffer, std::size_t length,
-                   std::size_t &bytesRead) override {
+        int readAt(std::int64_t offset, void *buffer, std::size_t length, std::size_t &bytesRead) override
+        {
             return m_file->readAt(offset, buffer, length, bytesRead);
         }
 
@@ -568,7 +568,8 @@ private:
     };
 };
 
-QString writeFile(const QString &folder, const QString &name, const std::string &bytes) {
+QString writeFile(const QString &folder, const QString &name, const std::string &bytes)
+{
     const QString path = folder + QLatin1Char('/') + name;
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -586,16 +587,17 @@ struct FileCase {
     std::int32_t readStage;
 };
 // Test names and failures name the case, not its bytes.
-void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
-
+void PrintTo(const FileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const FileCase kFileCases[] = {
     {"Missing", QStringLiteral("gone.ttf"), [](const QString &) {}, ENOENT, 1},
     {"Fifo", QStringLiteral("pipe.ttf"),
-     [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
-     kAnyError, 1},
-    {"Directory", QStringLiteral("folder.ttf"),
-     [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }, EISDIR, 1},
+     [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, kAnyError, 1},
+    {"Directory", QStringLiteral("folder.ttf"), [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }, EISDIR,
+     1},
     {"TextFile", QStringLiteral("notes.ttf"),
      [](const QString &path) {
          // No "name" at any 16-byte step from offset 12, though the word is in the text.
@@ -607,7 +609,8 @@ const FileCase kFileCases[] = {
 
 class NamingFiles : public testing::TestWithParam<FileCase> {};
 
-TEST_P(NamingFiles, GiveACodeRaiseNothingAndCloseTheFile) {
+TEST_P(NamingFiles, GiveACodeRaiseNothingAndCloseTheFile)
+{
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("naming-files"));
     const QString path = folder + QLatin1Char('/') + GetParam().fileName;
     GetParam().make(path);
@@ -630,11 +633,12 @@ TEST_P(NamingFiles, GiveACodeRaiseNothingAndCloseTheFile) {
 INSTANTIATE_TEST_SUITE_P(NamingCases, NamingFiles, testing::ValuesIn(kFileCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(NamingFiles, FileClosedAlsoWhenTheReaderRaises) {
+TEST(NamingFiles, FileClosedAlsoWhenTheReaderRaises)
+{
     NamingFont font = failureBase();
     font.bytes.resize(font.storage + 10);
-    const QString path = writeFile(TestEnvironment::makeFolder(QStringLiteral("naming-raise")),
-                                   QStringLiteral("Cut.ttf"), font.bytes);
+    const QString path =
+        writeFile(TestEnvironment::makeFolder(QStringLiteral("naming-raise")), QStringLiteral("Cut.ttf"), font.bytes);
     FileCountingPlatform platform;
     TVqTTFinfo reader(platform);
     tTTFList info;
@@ -644,7 +648,8 @@ TEST(NamingFiles, FileClosedAlsoWhenTheReaderRaises) {
     EXPECT_EQ(platform.openFiles, 0);
 }
 
-TEST(NamingFiles, NoRecordGivenLeavesMinusOne) {
+TEST(NamingFiles, NoRecordGivenLeavesMinusOne)
+{
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
     std::int16_t code = 0;
@@ -652,7 +657,8 @@ TEST(NamingFiles, NoRecordGivenLeavesMinusOne) {
     EXPECT_EQ(code, -1);
 }
 
-TEST(NamingFiles, VersionStaysFixed) {
+TEST(NamingFiles, VersionStaysFixed)
+{
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
     reader.setVersion("9.9.9");
@@ -664,12 +670,15 @@ struct RealFontCase {
     QByteArray family, subfamily, fullName;
 };
 // Test names and failures name the case, not its bytes.
-void PrintTo(const RealFontCase &c, std::ostream *os) { *os << c.fileName; }
-
+void PrintTo(const RealFontCase &c, std::ostream *os)
+{
+    *os << c.fileName;
+}
 
 class NamingRealFonts : public testing::TestWithParam<RealFontCase> {};
 
-TEST_P(NamingRealFonts, ReadsTheEnglishNames) {
+TEST_P(NamingRealFonts, ReadsTheEnglishNames)
+{
     const QString path = debianFont(QString::fromLatin1(GetParam().fileName));
     if (path.isEmpty())
         GTEST_SKIP() << GetParam().fileName << " is not installed";
@@ -699,13 +708,10 @@ const RealFontCase kRealFonts[] = {
     {"LiberationSans-Regular.ttf", "Liberation Sans", "Regular", "Liberation Sans"},
 };
 
-INSTANTIATE_TEST_SUITE_P(NamingDebian, NamingRealFonts, testing::ValuesIn(kRealFonts),
-                         [](const auto &info) {
-                             std::string name = info.param.fileName;
-                             std::erase_if(name, [](char c) {
-                                 return !std::isalnum(static_cast<unsigned char>(c));
-                             });
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(NamingDebian, NamingRealFonts, testing::ValuesIn(kRealFonts), [](const auto &info) {
+    std::string name = info.param.fileName;
+    std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+    return name;
+});
 
 } // namespace

@@ -25,25 +25,29 @@ namespace {
 // The real platform, with the shell launches recorded instead of run.
 class RecordingPlatform : public LinuxPlatform {
 public:
-    bool shellExecute(ShellVerb verb, const QString &target, const QString &) override {
+    bool shellExecute(ShellVerb verb, const QString &target, const QString &) override
+    {
         launches.append({verb, target});
         return true;
     }
-    QString specialFolder(SpecialFolder folder) override {
+    QString specialFolder(SpecialFolder folder) override
+    {
         return folder == SpecialFolder::System ? QStringLiteral("/opt/typoscope/bin")
                                                : LinuxPlatform::specialFolder(folder);
     }
     QList<QPair<ShellVerb, QString>> launches;
 };
 
-template <typename T> T *child(QWidget &parent, const char *name) {
+template <typename T> T *child(QWidget &parent, const char *name)
+{
     T *found = parent.findChild<T *>(QLatin1String(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
 
 // Runs check() once the modal loop that the call opens is running.
-void whileModal(const std::function<void()> &check) {
+void whileModal(const std::function<void()> &check)
+{
     QTimer::singleShot(0, check);
 }
 
@@ -51,7 +55,8 @@ void whileModal(const std::function<void()> &check) {
 
 // ------------------------------------------------------------ options dialog
 
-TEST(OptionsDialog, ControlsCaptionsAndInitialValues) {
+TEST(OptionsDialog, ControlsCaptionsAndInitialValues)
+{
     TForm3 dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Options.."));
     EXPECT_EQ(dialog.size(), QSize(299, 269));
@@ -84,14 +89,11 @@ TEST(OptionsDialog, ControlsCaptionsAndInitialValues) {
     auto *edit = child<QLineEdit>(dialog, "Edit1");
     EXPECT_EQ(edit->text(), QStringLiteral("Typoscope by Korvanta"));
     EXPECT_TRUE(edit->font().bold());
-    EXPECT_EQ(qobject_cast<QGroupBox *>(edit->parentWidget())->title(),
-              QStringLiteral("Sample text...  "));
+    EXPECT_EQ(qobject_cast<QGroupBox *>(edit->parentWidget())->title(), QStringLiteral("Sample text...  "));
     EXPECT_EQ(child<QPushButton>(dialog, "Button1")->text(), QStringLiteral("Close"));
-    EXPECT_EQ(
-        dialog.Label2->text(),
-        QStringLiteral(
-            "You can run Typoscope as standalone application from CD, DVD or USB flash drive. "
-            "Simply copy Typoscope.exe file to destination drive and run the application!"));
+    EXPECT_EQ(dialog.Label2->text(),
+              QStringLiteral("You can run Typoscope as standalone application from CD, DVD or USB flash drive. "
+                             "Simply copy Typoscope.exe file to destination drive and run the application!"));
     EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(166, 202, 240));
     EXPECT_EQ(dialog.GroupBox1->palette().color(QPalette::Window), QColor(212, 234, 247));
 
@@ -103,7 +105,8 @@ TEST(OptionsDialog, ControlsCaptionsAndInitialValues) {
     }
 }
 
-TEST(OptionsDialog, LoadsTheStoredOptionsAndHandsThemBack) {
+TEST(OptionsDialog, LoadsTheStoredOptionsAndHandsThemBack)
+{
     TForm3 dialog;
     OptionsSettings stored;
     stored.open = false;
@@ -135,7 +138,8 @@ TEST(OptionsDialog, LoadsTheStoredOptionsAndHandsThemBack) {
     EXPECT_EQ(dialog.SampleText(), QStringLiteral("Typoscope by Korvanta"));
 }
 
-TEST(OptionsDialog, SizeFieldTakesAnyTextAndStepsByFiveWithoutBounds) {
+TEST(OptionsDialog, SizeFieldTakesAnyTextAndStepsByFiveWithoutBounds)
+{
     TForm3 dialog;
     dialog.show();
     SpinEdit *field = dialog.sliderfont;
@@ -174,7 +178,8 @@ TEST(OptionsDialog, SizeFieldTakesAnyTextAndStepsByFiveWithoutBounds) {
     dialog.hide();
 }
 
-TEST(OptionsDialog, EveryWayOfClosingAsksForTheRepaint) {
+TEST(OptionsDialog, EveryWayOfClosingAsksForTheRepaint)
+{
     TForm3 dialog;
     QSignalSpy closed(&dialog, &TForm3::closed);
 
@@ -200,7 +205,8 @@ TEST(OptionsDialog, EveryWayOfClosingAsksForTheRepaint) {
 
 // ------------------------------------------------------------ splash, about
 
-TEST(OptionsSplash, TimersCloseEachInstanceOnceAndRunTheNotice) {
+TEST(OptionsSplash, TimersCloseEachInstanceOnceAndRunTheNotice)
+{
     RecordingPlatform platform;
     TSplash splash(platform);
     TSplash about(platform); // created too, never shown
@@ -214,13 +220,11 @@ TEST(OptionsSplash, TimersCloseEachInstanceOnceAndRunTheNotice) {
     EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(splash.isModal());
     EXPECT_EQ(splash.lVersion->text(), QStringLiteral("v3.0.1"));
-    for (QWidget *hidden :
-         {static_cast<QWidget *>(splash.Button1), static_cast<QWidget *>(splash.Button2),
-          static_cast<QWidget *>(splash.Image2), static_cast<QWidget *>(splash.Image3)})
+    for (QWidget *hidden : {static_cast<QWidget *>(splash.Button1), static_cast<QWidget *>(splash.Button2),
+                            static_cast<QWidget *>(splash.Image2), static_cast<QWidget *>(splash.Image3)})
         EXPECT_FALSE(hidden->isVisibleTo(&splash));
 
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return splashClosing.count() > 0 && aboutClosing.count() > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splashClosing.count() > 0 && aboutClosing.count() > 0; }, 10000));
     EXPECT_FALSE(splash.isVisible());
     EXPECT_FALSE(splash.Timer1->isActive());
     QTest::qWait(100);
@@ -228,7 +232,8 @@ TEST(OptionsSplash, TimersCloseEachInstanceOnceAndRunTheNotice) {
     EXPECT_EQ(aboutClosing.count(), 1);
 }
 
-TEST(OptionsSplash, DoubleClickOnThePictureCloses) {
+TEST(OptionsSplash, DoubleClickOnThePictureCloses)
+{
     RecordingPlatform platform;
     TSplash splash(platform);
     QSignalSpy closing(&splash, &TSplash::closing);
@@ -238,7 +243,8 @@ TEST(OptionsSplash, DoubleClickOnThePictureCloses) {
     EXPECT_FALSE(splash.isVisible());
 }
 
-TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatform) {
+TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatform)
+{
     RecordingPlatform platform;
     TSplash about(platform);
     QSignalSpy closing(&about, &TSplash::closing);
@@ -250,9 +256,8 @@ TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatfor
         EXPECT_EQ(about.lVersion->text(), QStringLiteral("v3.0.1"));
         EXPECT_EQ(about.Button1->text(), QStringLiteral("Read Me.."));
         EXPECT_EQ(about.Button2->text(), QStringLiteral("Close"));
-        for (QWidget *shown :
-             {static_cast<QWidget *>(about.Button1), static_cast<QWidget *>(about.Button2),
-              static_cast<QWidget *>(about.Image2), static_cast<QWidget *>(about.Image3)})
+        for (QWidget *shown : {static_cast<QWidget *>(about.Button1), static_cast<QWidget *>(about.Button2),
+                               static_cast<QWidget *>(about.Image2), static_cast<QWidget *>(about.Image3)})
             EXPECT_TRUE(shown->isVisible());
         QTest::mouseClick(about.Button1, Qt::LeftButton);
         QTest::mouseClick(about.Image2, Qt::LeftButton, {}, QPoint(12, 12));
@@ -277,16 +282,16 @@ TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatfor
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(closing.count(), 2);
     ASSERT_EQ(platform.launches.size(), 3);
-    EXPECT_EQ(
-        platform.launches[2].second,
-        QStringLiteral("mailto:support@typoscope.example.org?subject=Korvanta%20Typoscope&body="));
+    EXPECT_EQ(platform.launches[2].second,
+              QStringLiteral("mailto:support@typoscope.example.org?subject=Korvanta%20Typoscope&body="));
     QTest::qWait(50);
     EXPECT_FALSE(about.Timer1->isActive());
 }
 
 // ------------------------------------------------------------------- tray
 
-TEST(OptionsTray, WithoutATrayMinimisingLeavesAMinimisedWindow) {
+TEST(OptionsTray, WithoutATrayMinimisingLeavesAMinimisedWindow)
+{
     QMainWindow window;
     QMenu poptray;
     Tray tray(&window, &poptray, [] { return true; });
@@ -300,7 +305,8 @@ TEST(OptionsTray, WithoutATrayMinimisingLeavesAMinimisedWindow) {
     EXPECT_FALSE(tray.icon()->isVisible());
 }
 
-TEST(OptionsTray, MinimiseHidesIntoTheTrayAndClicksRestore) {
+TEST(OptionsTray, MinimiseHidesIntoTheTrayAndClicksRestore)
+{
     QMainWindow window;
     QMenu poptray;
     poptray.addAction(QStringLiteral("Exit"));

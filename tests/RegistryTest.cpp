@@ -191,8 +191,8 @@ TEST_F(RegistryFontsKey, DamagedStoreLinesAreKeptAndDataThatIsNotTextReadsAsMiss
     ASSERT_TRUE(writeAll(m_registry.fontValueStoreFile(), damaged));
     auto key = fontsKey(m_registry);
     const QStringList names = key->valueNames();
-    for (const QString &name : {u"Good (TrueType)"_qs, u"Bad Bytes (TrueType)"_qs, u"Bad Escape (TrueType)"_qs,
-                                u"No Data (TrueType)"_qs})
+    for (const QString &name :
+         {u"Good (TrueType)"_qs, u"Bad Bytes (TrueType)"_qs, u"Bad Escape (TrueType)"_qs, u"No Data (TrueType)"_qs})
         EXPECT_TRUE(names.contains(name)) << name.toStdString();
     EXPECT_FALSE(names.contains(u"# a note"_qs));
     EXPECT_EQ(key->readString(u"Good (TrueType)"_qs), u"good.ttf"_qs);

@@ -27,8 +27,8 @@ TEST(SamplesRules, LabelTextPerKind)
     EXPECT_EQ(labelText(entryParts(QStringLiteral("/f/Vera.ttf")), QStringLiteral("Bitstream Vera Sans"),
                         QStringLiteral("Bitstream Vera Sans"), QStringLiteral("Bitstream Vera Sans"), status),
               QStringLiteral("Vera.ttf      Bitstream Vera Sans      (Bitstream Vera Sans)    Installed Already"));
-    EXPECT_EQ(labelText(entryParts(QStringLiteral("/f/c059.Pfm")), QStringLiteral("C059 Roman"), QStringLiteral("C059 Roman"),
-                        QStringLiteral("C059"), QStringLiteral("   ")),
+    EXPECT_EQ(labelText(entryParts(QStringLiteral("/f/c059.Pfm")), QStringLiteral("C059 Roman"),
+                        QStringLiteral("C059 Roman"), QStringLiteral("C059"), QStringLiteral("   ")),
               QStringLiteral("c059.Pfm | c059.PFB      C059 Roman       (C059)    "));
     EXPECT_EQ(labelText(entryParts(QStringLiteral("/x.otf")), {}, {}, {}, QStringLiteral("   ")),
               QStringLiteral("x.otf            ()    "));
@@ -81,7 +81,10 @@ TEST(SamplesRules, Type1PartnerBesideInParentOrMissing)
     const QString parent = test::TestEnvironment::makeFolder(QStringLiteral("type1"));
     const QString dir = parent + QStringLiteral("/pfm");
     QDir().mkpath(dir);
-    auto touch = [](const QString &path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); };
+    auto touch = [](const QString &path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
     touch(dir + QStringLiteral("/beside.pfm"));
     touch(dir + QStringLiteral("/beside.pfb"));
     touch(dir + QStringLiteral("/upper.PFM"));

@@ -112,7 +112,8 @@ TEST(SamplesView, LabelColoursFollowTheInstallState)
     writeFile(env.fontsFolder + QStringLiteral("/state.ttf"), font);
     const QString elsewhere = TestEnvironment::makeFolder(QStringLiteral("elsewhere"));
     writeFile(elsewhere + QStringLiteral("/state.ttf"), font);
-    writeFile(elsewhere + QStringLiteral("/other.ttf"), SfntBuilder().setFamily(QStringLiteral("Not Installed")).build());
+    writeFile(elsewhere + QStringLiteral("/other.ttf"),
+              SfntBuilder().setFamily(QStringLiteral("Not Installed")).build());
 
     MainFormHarness harness;
     // In the Fonts folder: "Installed(System)" in navy.
@@ -135,8 +136,9 @@ TEST(SamplesView, LabelColoursFollowTheInstallState)
     EXPECT_EQ(labelInk(image, other, QColor(255, 0, 0)), 0);
     EXPECT_GT(labelInk(image, other, QColor(0, 0, 0)), 30);
     // Selected: white label and sample on the selection colour, whatever the state.
-    harness.form->fontbox->selectionModel()->select(harness.form->fontbox->model()->index(rowOf(harness, QStringLiteral("state.ttf")), 0),
-                                                   QItemSelectionModel::Select);
+    harness.form->fontbox->selectionModel()->select(
+        harness.form->fontbox->model()->index(rowOf(harness, QStringLiteral("state.ttf")), 0),
+        QItemSelectionModel::Select);
     image = harness.paintList();
     EXPECT_EQ(labelInk(image, row, QColor(255, 0, 0)), 0);
     EXPECT_GT(labelInk(image, row, QColor(255, 255, 255)), 30);
@@ -203,7 +205,10 @@ public:
     int addFontResource(const QString &) override { return 0; }
     bool removeFontResource(const QString &loadName) override { return m_real.removeFontResource(loadName); }
     int loadedResourceCount() const override { return m_real.loadedResourceCount(); }
-    QString fontResourceDescription(const QString &loadName) override { return m_real.fontResourceDescription(loadName); }
+    QString fontResourceDescription(const QString &loadName) override
+    {
+        return m_real.fontResourceDescription(loadName);
+    }
     std::vector<EnumeratedFace> enumFontFamilies(const QString &name) override { return m_real.enumFontFamilies(name); }
     bool createScalableFontResource(const QString &resourceFile, const QString &fontFile) override
     {
@@ -246,7 +251,8 @@ TEST(SamplesView, AnErrorWhileDrawingShowsTheBadFontDisplayAndTheRestPaints)
 {
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("bad-font"));
     // Not loaded, so its name comes through the temporary resource file, whose read fails.
-    writeFile(folder + QStringLiteral("/unreadable.ttf"), SfntBuilder().setFamily(QStringLiteral("Read Fails")).build());
+    writeFile(folder + QStringLiteral("/unreadable.ttf"),
+              SfntBuilder().setFamily(QStringLiteral("Read Fails")).build());
     // Not a TrueType or OpenType font: no resource file is tried, the entry draws "Unknown".
     writeFile(folder + QStringLiteral("/fine.pfm"), buildPfm(PfmMetrics{}));
     MainFormHarness harness(std::make_unique<UnreadableResourcePlatform>());

@@ -26,11 +26,26 @@ TEST(ScanNames, AcceptsTheFourKindsInAnyCaseAndNothingElse)
         const char *name;
         bool accepted;
     } cases[] = {
-        {"a.TTF", true},      {"b.ttf", true},     {"A.Ttf", true},   {"c.otf", true},
-        {"d.TTC", true},      {"e.pfm", true},     {"f.pfb", false},  {"g.fon", false},
-        {"h.ttf.bak", false}, {"a.ttf_", false},   {"TTF", false},    {".ttf", true},
-        {"x.tt", false},      {"x.ttff", false},   {"x.", false},     {"noext", false},
-        {"é.ttf", true},      {"x.t\xC3\xA9" "f", false},
+        {"a.TTF", true},
+        {"b.ttf", true},
+        {"A.Ttf", true},
+        {"c.otf", true},
+        {"d.TTC", true},
+        {"e.pfm", true},
+        {"f.pfb", false},
+        {"g.fon", false},
+        {"h.ttf.bak", false},
+        {"a.ttf_", false},
+        {"TTF", false},
+        {".ttf", true},
+        {"x.tt", false},
+        {"x.ttff", false},
+        {"x.", false},
+        {"noext", false},
+        {"é.ttf", true},
+        {"x.t\xC3\xA9"
+         "f",
+         false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(isAcceptedFontFileName(QByteArrayView(c.name)), c.accepted) << c.name;
@@ -53,8 +68,7 @@ TEST(ScanNames, EntriesAndTexts)
 TEST(ScanFolder, ListsAcceptedFilesDirectlyInsideInEnumerationOrder)
 {
     const QString folder = test::TestEnvironment::makeFolder(QStringLiteral("scan"));
-    for (const char *name : {"a.TTF", "b.ttf", "c.otf", "d.TTC", "e.pfm", "f.pfb", "g.fon", "h.ttf.bak",
-                             ".hidden.ttf"})
+    for (const char *name : {"a.TTF", "b.ttf", "c.otf", "d.TTC", "e.pfm", "f.pfb", "g.fon", "h.ttf.bak", ".hidden.ttf"})
         touch(folder + QLatin1Char('/') + QLatin1String(name));
     QDir(folder).mkpath(QStringLiteral("sub.ttf/inner"));
     touch(folder + QStringLiteral("/sub.ttf/inner.ttf"));

@@ -23,8 +23,8 @@ namespace {
 void wheelDown(SamplesList *list)
 {
     const QPointF at(10, 10);
-    QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(list->viewport(), &event);
 }
 
@@ -79,13 +79,12 @@ TEST(ScrollFeedback, NothingIsWrittenForAnEmptyList)
 TEST(InfoPanelClick, ClickingAnEntryShowsItsPositionAndNames)
 {
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("click"));
-    writeFile(folder + QStringLiteral("/a.ttf"),
-              SfntBuilder()
-                  .setFamily(QStringLiteral("Clicked Sans"))
-                  .setSubfamily(QStringLiteral("Bold"))
-                  .setCopyright(QStringLiteral("(c) 2026 Korvanta \u00e9"))
-                  .setVersion(QStringLiteral("Version 2.5"))
-                  .build());
+    writeFile(folder + QStringLiteral("/a.ttf"), SfntBuilder()
+                                                     .setFamily(QStringLiteral("Clicked Sans"))
+                                                     .setSubfamily(QStringLiteral("Bold"))
+                                                     .setCopyright(QStringLiteral("(c) 2026 Korvanta \u00e9"))
+                                                     .setVersion(QStringLiteral("Version 2.5"))
+                                                     .build());
     writeFile(folder + QStringLiteral("/b.pfm"), buildPfm(PfmMetrics{}));
     MainFormHarness harness;
     harness.openFolder(folder);

@@ -19,29 +19,34 @@ using test::MemoryRegistry;
 
 namespace {
 
-QByteArray readBytes(const QString &path) {
+QByteArray readBytes(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeBytes(const QString &path, const QByteArray &data) {
+void writeBytes(const QString &path, const QByteArray &data)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(data), data.size());
 }
 
-QString settingsPathIn(const QString &hint) {
+QString settingsPathIn(const QString &hint)
+{
     return settingsFilePath(test::TestEnvironment::makeFolder(hint));
 }
 
-bool isDirectory(const QString &path) {
+bool isDirectory(const QString &path)
+{
     return QFileInfo(path).isDir();
 }
 
 const QString kSampleKey = kProgramKeyPath;
 
-QString storedSampleText(const MemoryRegistry &registry) {
+QString storedSampleText(const MemoryRegistry &registry)
+{
     const auto *values = registry.key(RegistryRoot::CurrentUser, kSampleKey);
     return values ? values->value(QStringLiteral("Sampletext")) : QStringLiteral("<no key>");
 }
@@ -53,7 +58,8 @@ struct Run {
     FormPlacement placement;
 };
 
-ClosingSettings closingFrom(const MainWindowSettings &main, const OptionsSettings &options) {
+ClosingSettings closingFrom(const MainWindowSettings &main, const OptionsSettings &options)
+{
     ClosingSettings c;
     c.favoriteFolders = main.favoriteFolders;
     c.selectedFolder = options.startFolder;
@@ -71,7 +77,8 @@ ClosingSettings closingFrom(const MainWindowSettings &main, const OptionsSetting
 
 // ---------------------------------------------------------------- INI image
 
-TEST(SettingsIniFile, AwkwardNamesAndValuesReadBackWholeAndInjectNothing) {
+TEST(SettingsIniFile, AwkwardNamesAndValuesReadBackWholeAndInjectNothing)
+{
     struct Case {
         QString key;
         QString value;
@@ -108,14 +115,14 @@ TEST(SettingsIniFile, AwkwardNamesAndValuesReadBackWholeAndInjectNothing) {
         IniFile back;
         back.loadFromData(data);
         EXPECT_EQ(back.keys(QStringLiteral("S")), QStringList{c.key});
-        EXPECT_EQ(back.readString(QStringLiteral("S"), c.key, QStringLiteral("<missing>")),
-                  c.value);
+        EXPECT_EQ(back.readString(QStringLiteral("S"), c.key, QStringLiteral("<missing>")), c.value);
         EXPECT_FALSE(back.sectionExists(QStringLiteral("Settings")));
         EXPECT_EQ(back.toData(), data);
     }
 }
 
-TEST(SettingsIniFile, GarbageDuplicatesAndForeignBytesSurviveARewrite) {
+TEST(SettingsIniFile, GarbageDuplicatesAndForeignBytesSurviveARewrite)
+{
     const QByteArray original = "; edited by hand\n"
                                 "stray line before any section\n"
                                 "[MainForm]\n"
@@ -134,14 +141,11 @@ TEST(SettingsIniFile, GarbageDuplicatesAndForeignBytesSurviveARewrite) {
     IniFile ini;
     ini.loadFromData(original);
 
-    EXPECT_FALSE(
-        ini.readBool(QStringLiteral("MainForm"), QStringLiteral("Splash"), true)); // first wins
-    EXPECT_EQ(ini.readString(QStringLiteral("MAINFORM"), QStringLiteral("extra"), QString()),
-              QStringLiteral("kept"));
+    EXPECT_FALSE(ini.readBool(QStringLiteral("MainForm"), QStringLiteral("Splash"), true)); // first wins
+    EXPECT_EQ(ini.readString(QStringLiteral("MAINFORM"), QStringLiteral("extra"), QString()), QStringLiteral("kept"));
     EXPECT_EQ(ini.keys(QStringLiteral("Folders")).mid(0, 2),
               (QStringList{QStringLiteral("/fonts/a"), QStringLiteral("/fonts/b")}));
-    EXPECT_EQ(ini.keys(QStringLiteral("mainform")),
-              (QStringList{QStringLiteral("Splash"), QStringLiteral("Extra")}));
+    EXPECT_EQ(ini.keys(QStringLiteral("mainform")), (QStringList{QStringLiteral("Splash"), QStringLiteral("Extra")}));
 
     ini.writeBool(QStringLiteral("MainForm"), QStringLiteral("Splash"), true);
     ini.writeString(QStringLiteral("mainform"), QStringLiteral("Extra"),
@@ -159,7 +163,8 @@ TEST(SettingsIniFile, GarbageDuplicatesAndForeignBytesSurviveARewrite) {
     EXPECT_TRUE(ini.toData().contains("/fonts/\xff\xfe=2\n/fonts/c=3\n\n[mainform]"));
 }
 
-TEST(SettingsIniFile, IntegersAndBooleansFollowTheOldReadersRules) {
+TEST(SettingsIniFile, IntegersAndBooleansFollowTheOldReadersRules)
+{
     struct Case {
         const char *text;
         int expected; // -12345: the default
@@ -188,10 +193,8 @@ TEST(SettingsIniFile, IntegersAndBooleansFollowTheOldReadersRules) {
         EXPECT_EQ(ini.readInteger(QStringLiteral("s"), QStringLiteral("i"), -12345), c.expected);
         // A boolean is an integer: non-zero is true, anything unreadable the default.
         const bool readable = c.expected != -12345;
-        EXPECT_EQ(ini.readBool(QStringLiteral("S"), QStringLiteral("I"), true),
-                  readable ? c.expected != 0 : true);
-        EXPECT_EQ(ini.readBool(QStringLiteral("S"), QStringLiteral("I"), false),
-                  readable ? c.expected != 0 : false);
+        EXPECT_EQ(ini.readBool(QStringLiteral("S"), QStringLiteral("I"), true), readable ? c.expected != 0 : true);
+        EXPECT_EQ(ini.readBool(QStringLiteral("S"), QStringLiteral("I"), false), readable ? c.expected != 0 : false);
     }
     IniFile ini;
     ini.writeBool(QStringLiteral("S"), QStringLiteral("T"), true);
@@ -200,7 +203,8 @@ TEST(SettingsIniFile, IntegersAndBooleansFollowTheOldReadersRules) {
     EXPECT_EQ(ini.toData(), "[S]\nT=1\nF=0\nN=-20\n");
 }
 
-TEST(SettingsIniFile, SectionsAndKeysIgnoreLetterCase) {
+TEST(SettingsIniFile, SectionsAndKeysIgnoreLetterCase)
+{
     IniFile ini;
     ini.loadFromData("[MainForm]\nSplash=1\n[Folders]\n/Fonts/A=0\n/fonts/b=1\n");
     EXPECT_TRUE(ini.sectionExists(QStringLiteral("MAINFORM")));
@@ -215,7 +219,8 @@ TEST(SettingsIniFile, SectionsAndKeysIgnoreLetterCase) {
 
 // ------------------------------------------------------------------ the file
 
-TEST(SettingsFile, WriteCreatesFoldersReplacesAtomicallyAndKeepsPermissions) {
+TEST(SettingsFile, WriteCreatesFoldersReplacesAtomicallyAndKeepsPermissions)
+{
     const QString path = settingsPathIn(QStringLiteral("perm"));
     ASSERT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
     IniFile ini;
@@ -231,12 +236,12 @@ TEST(SettingsFile, WriteCreatesFoldersReplacesAtomicallyAndKeepsPermissions) {
     EXPECT_EQ(readBytes(path), "[Last]\nOpen=/y\n");
     EXPECT_EQ(QFile::permissions(path) & 0x7077, mode & 0x7077);
     // Nothing left behind by the replacement.
-    EXPECT_EQ(
-        QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-        QStringList{QStringLiteral("Tscsettings.ini")});
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("Tscsettings.ini")});
 }
 
-TEST(SettingsFile, ReadOnlyFileIsReadAndNeverWritten) {
+TEST(SettingsFile, ReadOnlyFileIsReadAndNeverWritten)
+{
     const QString path = settingsPathIn(QStringLiteral("readonly"));
     const QByteArray original = "[Settings]\nSave=1\n[Font]\nSliderFont_Value=12\n";
     writeBytes(path, original);
@@ -246,8 +251,7 @@ TEST(SettingsFile, ReadOnlyFileIsReadAndNeverWritten) {
     {
         ProgramSettings settings(registry, path);
         settings.readAtMainWindowCreation();
-        const OptionsSettings options =
-            settings.readAtOptionsCreation(QStringLiteral("/nonexistent"), isDirectory);
+        const OptionsSettings options = settings.readAtOptionsCreation(QStringLiteral("/nonexistent"), isDirectory);
         EXPECT_TRUE(options.save);
         EXPECT_EQ(options.sampleSize, 12);
         settings.savePlacement(FormPlacement{});
@@ -256,11 +260,11 @@ TEST(SettingsFile, ReadOnlyFileIsReadAndNeverWritten) {
         settings.writeAtClose(close);
     }
     EXPECT_EQ(readBytes(path), original);
-    EXPECT_EQ(QFile::permissions(path) & 0x7077,
-              (QFileDevice::ReadOwner | QFileDevice::ReadGroup) & 0x7077);
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, (QFileDevice::ReadOwner | QFileDevice::ReadGroup) & 0x7077);
 }
 
-TEST(SettingsFile, OversizedFileIsReadAsFarAsItGoesAndNotLost) {
+TEST(SettingsFile, OversizedFileIsReadAsFarAsItGoesAndNotLost)
+{
     const QString path = settingsPathIn(QStringLiteral("huge"));
     QByteArray data = "[Settings]\nSave=1\n[Junk]\n";
     const QByteArray line = "garbage garbage garbage garbage garbage garbage garbage garbage\n";
@@ -279,7 +283,8 @@ TEST(SettingsFile, OversizedFileIsReadAsFarAsItGoesAndNotLost) {
     EXPECT_EQ(QFileInfo(path).size(), data.size());
 }
 
-TEST(SettingsFile, FolderInPlaceOfTheFileGivesDefaultsAndStaysAFolder) {
+TEST(SettingsFile, FolderInPlaceOfTheFileGivesDefaultsAndStaysAFolder)
+{
     const QString path = settingsPathIn(QStringLiteral("dir"));
     ASSERT_TRUE(QDir().mkpath(path));
     MemoryRegistry registry;
@@ -293,7 +298,8 @@ TEST(SettingsFile, FolderInPlaceOfTheFileGivesDefaultsAndStaysAFolder) {
 
 // --------------------------------------------------------- storage layer
 
-TEST(SettingsStorage, ReloadsBeforeEachAccessAndFlushesAfterEachWrite) {
+TEST(SettingsStorage, ReloadsBeforeEachAccessAndFlushesAfterEachWrite)
+{
     const QString path = settingsPathIn(QStringLiteral("storage"));
     writeBytes(path, "[MainForm]\nA=1\nB=yes\nC=N\n");
     IniStorage storage(path);
@@ -315,7 +321,8 @@ TEST(SettingsStorage, ReloadsBeforeEachAccessAndFlushesAfterEachWrite) {
     EXPECT_EQ(readBytes(path), "[MainForm]\nA=3\nB=yes\nC=N\nD=4\n");
 }
 
-TEST(SettingsStorage, PlacementRoundTripsAndUnreadableKeysFallBack) {
+TEST(SettingsStorage, PlacementRoundTripsAndUnreadableKeysFallBack)
+{
     const QString path = settingsPathIn(QStringLiteral("placement"));
     IniStorage storage(path);
     FormStorage formstorage(storage);
@@ -329,10 +336,9 @@ TEST(SettingsStorage, PlacementRoundTripsAndUnreadableKeysFallBack) {
     saved.backgroundIndex = 3;
     saved.foregroundIndex = 12;
     formstorage.save(saved);
-    EXPECT_EQ(readBytes(path),
-              "[MainForm]\nFormVersion=0\nShowCmd=2\nFlags=2\nPixelsPerInch=120\n"
-              "MinMaxPos=-1,-1,-1,-1\nNormPos=10,20,710,520\n"
-              "fontboxcolors_BackgroundIndex=3\nfontboxcolors_ForegroundIndex=12\n");
+    EXPECT_EQ(readBytes(path), "[MainForm]\nFormVersion=0\nShowCmd=2\nFlags=2\nPixelsPerInch=120\n"
+                               "MinMaxPos=-1,-1,-1,-1\nNormPos=10,20,710,520\n"
+                               "fontboxcolors_BackgroundIndex=3\nfontboxcolors_ForegroundIndex=12\n");
 
     const auto restored = formstorage.restore();
     ASSERT_TRUE(restored.has_value());
@@ -354,7 +360,8 @@ TEST(SettingsStorage, PlacementRoundTripsAndUnreadableKeysFallBack) {
     EXPECT_FALSE(formstorage.restore().has_value());
 }
 
-TEST(SettingsStorage, WindowPlacementComesBackOnScreen) {
+TEST(SettingsStorage, WindowPlacementComesBackOnScreen)
+{
     QMainWindow window;
     FormPlacement placement;
     placement.setNormalRect(QRect(60, 50, 400, 300));
@@ -383,7 +390,8 @@ TEST(SettingsStorage, WindowPlacementComesBackOnScreen) {
 
 // ------------------------------------------------------ a run of the program
 
-TEST(SettingsRun, FirstRunUsesDefaultsAndWritesEveryKeyAtClose) {
+TEST(SettingsRun, FirstRunUsesDefaultsAndWritesEveryKeyAtClose)
+{
     const QString path = settingsPathIn(QStringLiteral("first"));
     const QString fonts = test::TestEnvironment::instance().fontsFolder;
     MemoryRegistry registry;
@@ -413,39 +421,36 @@ TEST(SettingsRun, FirstRunUsesDefaultsAndWritesEveryKeyAtClose) {
         settings.savePlacementIfNotSaved(FormPlacement{}); // destruction: already saved
     }
     EXPECT_EQ(QString::fromUtf8(readBytes(path)),
-              QStringLiteral(
-                  "[MainForm]\nFormVersion=0\nShowCmd=3\nFlags=0\nPixelsPerInch=96\n"
-                  "MinMaxPos=-1,-1,-1,-1\nNormPos=10,20,709,542\n"
-                  "fontboxcolors_BackgroundIndex=15\nfontboxcolors_ForegroundIndex=0\nSplash=1\n"
-                  "\n[Last]\nOpen=%1\n"
-                  "\n[Text]\nStyle=0\n"
-                  "\n[Settings]\nSave=0\nOpen=1\nMinimize=0\n"
-                  "\n[Font]\nSliderFont_Value=20\n")
+              QStringLiteral("[MainForm]\nFormVersion=0\nShowCmd=3\nFlags=0\nPixelsPerInch=96\n"
+                             "MinMaxPos=-1,-1,-1,-1\nNormPos=10,20,709,542\n"
+                             "fontboxcolors_BackgroundIndex=15\nfontboxcolors_ForegroundIndex=0\nSplash=1\n"
+                             "\n[Last]\nOpen=%1\n"
+                             "\n[Text]\nStyle=0\n"
+                             "\n[Settings]\nSave=0\nOpen=1\nMinimize=0\n"
+                             "\n[Font]\nSliderFont_Value=20\n")
                   .arg(fonts));
     EXPECT_EQ(storedSampleText(registry), kDefaultSampleText);
 }
 
-TEST(SettingsRun, FoldersAreWrittenBackRenumberedInFileOrder) {
+TEST(SettingsRun, FoldersAreWrittenBackRenumberedInFileOrder)
+{
     const QString path = settingsPathIn(QStringLiteral("folders"));
-    writeBytes(path,
-               "[Folders]\n/srv/fonts/b=7\n/srv/fonts/a=x\n/srv/fonts/c=2\n[Text]\nStyle=1\n");
+    writeBytes(path, "[Folders]\n/srv/fonts/b=7\n/srv/fonts/a=x\n/srv/fonts/c=2\n[Text]\nStyle=1\n");
     MemoryRegistry registry;
     {
         ProgramSettings settings(registry, path);
         const MainWindowSettings main = settings.readAtMainWindowCreation();
-        EXPECT_EQ(main.favoriteFolders,
-                  (QStringList{QStringLiteral("/srv/fonts/b"), QStringLiteral("/srv/fonts/a"),
-                               QStringLiteral("/srv/fonts/c")}));
+        EXPECT_EQ(main.favoriteFolders, (QStringList{QStringLiteral("/srv/fonts/b"), QStringLiteral("/srv/fonts/a"),
+                                                     QStringLiteral("/srv/fonts/c")}));
         EXPECT_TRUE(main.fontNames);
-        settings.writeAtClose(
-            closingFrom(main, settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory)));
+        settings.writeAtClose(closingFrom(main, settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory)));
     }
-    EXPECT_TRUE(
-        readBytes(path).startsWith("[Text]\nStyle=1\n\n[Folders]\n/srv/fonts/b=0\n/srv/fonts/a=1\n"
-                                   "/srv/fonts/c=2\n"));
+    EXPECT_TRUE(readBytes(path).startsWith("[Text]\nStyle=1\n\n[Folders]\n/srv/fonts/b=0\n/srv/fonts/a=1\n"
+                                           "/srv/fonts/c=2\n"));
 }
 
-TEST(SettingsRun, StartFolderIsTheLastFolderWhenItStillExists) {
+TEST(SettingsRun, StartFolderIsTheLastFolderWhenItStillExists)
+{
     const QString fonts = test::TestEnvironment::instance().fontsFolder;
     const QString existing = test::TestEnvironment::makeFolder(QStringLiteral("last"));
     struct Case {
@@ -469,7 +474,8 @@ TEST(SettingsRun, StartFolderIsTheLastFolderWhenItStillExists) {
     }
 }
 
-TEST(SettingsRun, SampleTextIsStoredAlwaysButShownOnlyWhenSaveIsOn) {
+TEST(SettingsRun, SampleTextIsStoredAlwaysButShownOnlyWhenSaveIsOn)
+{
     // Letters in the size field store 0.
     EXPECT_EQ(sampleSizeFromText(QStringLiteral("abc")), 0);
     EXPECT_EQ(sampleSizeFromText(QStringLiteral("-15")), -15);
@@ -481,8 +487,8 @@ TEST(SettingsRun, SampleTextIsStoredAlwaysButShownOnlyWhenSaveIsOn) {
         {
             ProgramSettings settings(registry, path);
             const MainWindowSettings main = settings.readAtMainWindowCreation();
-            ClosingSettings close = closingFrom(
-                main, settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory));
+            ClosingSettings close =
+                closingFrom(main, settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory));
             close.save = save;
             close.sampleText = QStringLiteral("Hamburgefonstiv");
             close.sampleSize = sampleSizeFromText(QStringLiteral("big"));
@@ -492,12 +498,9 @@ TEST(SettingsRun, SampleTextIsStoredAlwaysButShownOnlyWhenSaveIsOn) {
         EXPECT_TRUE(readBytes(path).contains("[Font]\nSliderFont_Value=0\n"));
 
         ProgramSettings next(registry, path);
-        EXPECT_EQ(next.readAtMainWindowCreation().storedSampleText,
-                  QStringLiteral("Hamburgefonstiv"));
-        const OptionsSettings options =
-            next.readAtOptionsCreation(QStringLiteral("/f"), isDirectory);
-        EXPECT_EQ(options.sampleText,
-                  save ? QStringLiteral("Hamburgefonstiv") : kDefaultSampleText);
+        EXPECT_EQ(next.readAtMainWindowCreation().storedSampleText, QStringLiteral("Hamburgefonstiv"));
+        const OptionsSettings options = next.readAtOptionsCreation(QStringLiteral("/f"), isDirectory);
+        EXPECT_EQ(options.sampleText, save ? QStringLiteral("Hamburgefonstiv") : kDefaultSampleText);
         EXPECT_EQ(options.sampleSize, 0);
     }
 
@@ -507,7 +510,8 @@ TEST(SettingsRun, SampleTextIsStoredAlwaysButShownOnlyWhenSaveIsOn) {
     EXPECT_EQ(readStoredSampleText(unopenable), QString());
 }
 
-TEST(SettingsRun, SplashSettingSurvivesRestartsUntilTurnedOn) {
+TEST(SettingsRun, SplashSettingSurvivesRestartsUntilTurnedOn)
+{
     const QString path = settingsPathIn(QStringLiteral("splash"));
     MemoryRegistry registry;
     bool splash = false; // the user unchecks it in the first run
@@ -515,8 +519,7 @@ TEST(SettingsRun, SplashSettingSurvivesRestartsUntilTurnedOn) {
         SCOPED_TRACE(run);
         ProgramSettings settings(registry, path);
         const MainWindowSettings main = settings.readAtMainWindowCreation();
-        const OptionsSettings options =
-            settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory);
+        const OptionsSettings options = settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory);
         if (run > 0) {
             EXPECT_FALSE(main.showSplash);
             EXPECT_FALSE(options.splash);
@@ -527,15 +530,15 @@ TEST(SettingsRun, SplashSettingSurvivesRestartsUntilTurnedOn) {
     }
 }
 
-TEST(SettingsRun, EndingThroughAppExceptionKeepsEveryKeyButThePlacement) {
+TEST(SettingsRun, EndingThroughAppExceptionKeepsEveryKeyButThePlacement)
+{
     const QString path = settingsPathIn(QStringLiteral("exception"));
-    const QByteArray before =
-        "; hand-made\n"
-        "[MainForm]\nSplash=0\nFormVersion=0\nShowCmd=1\nNormPos=1,2,301,202\n"
-        "[Folders]\n/srv/a=5\n/srv/b=9\n"
-        "[Last]\nOpen=/srv/a\n[Text]\nStyle=1\n"
-        "[Settings]\nSave=1\nOpen=0\nMinimize=1\n[Font]\nSliderFont_Value=0x30\n"
-        "junk that stays\n";
+    const QByteArray before = "; hand-made\n"
+                              "[MainForm]\nSplash=0\nFormVersion=0\nShowCmd=1\nNormPos=1,2,301,202\n"
+                              "[Folders]\n/srv/a=5\n/srv/b=9\n"
+                              "[Last]\nOpen=/srv/a\n[Text]\nStyle=1\n"
+                              "[Settings]\nSave=1\nOpen=0\nMinimize=1\n[Font]\nSliderFont_Value=0x30\n"
+                              "junk that stays\n";
     writeBytes(path, before);
     MemoryRegistry registry;
     registry.openKey(RegistryRoot::CurrentUser, kSampleKey, true)
@@ -543,8 +546,7 @@ TEST(SettingsRun, EndingThroughAppExceptionKeepsEveryKeyButThePlacement) {
     {
         ProgramSettings settings(registry, path);
         const MainWindowSettings main = settings.readAtMainWindowCreation();
-        const OptionsSettings options =
-            settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory);
+        const OptionsSettings options = settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory);
         EXPECT_EQ(options.sampleSize, 48);
         ASSERT_TRUE(settings.readPlacement().has_value());
         // The run ends through AppException: no close writes; the window's
@@ -561,7 +563,8 @@ TEST(SettingsRun, EndingThroughAppExceptionKeepsEveryKeyButThePlacement) {
     EXPECT_EQ(storedSampleText(registry), QStringLiteral("Before"));
 }
 
-TEST(SettingsRun, OptionsAndPlacementOfOneRunAreThereAtTheNext) {
+TEST(SettingsRun, OptionsAndPlacementOfOneRunAreThereAtTheNext)
+{
     const QString path = settingsPathIn(QStringLiteral("restart"));
     const QString folder = test::TestEnvironment::makeFolder(QStringLiteral("picked"));
     MemoryRegistry registry;
@@ -571,8 +574,7 @@ TEST(SettingsRun, OptionsAndPlacementOfOneRunAreThereAtTheNext) {
     {
         ProgramSettings settings(registry, path);
         const MainWindowSettings main = settings.readAtMainWindowCreation();
-        ClosingSettings close =
-            closingFrom(main, settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory));
+        ClosingSettings close = closingFrom(main, settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory));
         close.sampleSize = 35;
         close.sampleText = QStringLiteral("Hamburgefonstiv");
         close.save = true;
@@ -586,8 +588,7 @@ TEST(SettingsRun, OptionsAndPlacementOfOneRunAreThereAtTheNext) {
     const MainWindowSettings main = settings.readAtMainWindowCreation();
     EXPECT_FALSE(main.showSplash);
     EXPECT_EQ(main.favoriteFolders, QStringList{QStringLiteral("/home/u/My\nFonts")});
-    const OptionsSettings options =
-        settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory);
+    const OptionsSettings options = settings.readAtOptionsCreation(QStringLiteral("/f"), isDirectory);
     EXPECT_EQ(options.sampleSize, 35);
     EXPECT_EQ(options.sampleText, QStringLiteral("Hamburgefonstiv"));
     EXPECT_EQ(options.startFolder, folder);

@@ -214,10 +214,14 @@ QString joinedFullNames(const std::vector<FontFaceFacts> &faces)
 QString fontKindSuffix(FontKind kind)
 {
     switch (kind) {
-    case FontKind::TrueType: return QStringLiteral(" (TrueType)");
-    case FontKind::Cff: return QStringLiteral(" (OpenType)");
-    case FontKind::Type1: return QStringLiteral(" (Type 1)");
-    case FontKind::Bitmap: return QStringLiteral(" (Bitmap)");
+    case FontKind::TrueType:
+        return QStringLiteral(" (TrueType)");
+    case FontKind::Cff:
+        return QStringLiteral(" (OpenType)");
+    case FontKind::Type1:
+        return QStringLiteral(" (Type 1)");
+    case FontKind::Bitmap:
+        return QStringLiteral(" (Bitmap)");
     }
     return {};
 }

@@ -30,7 +30,7 @@ struct FontFaceFacts {
     QString family;            // name ID 1: the face name GDI uses
     QString typographicFamily; // name ID 16; empty when the file has none
     FontKind kind = FontKind::TrueType;
-    bool hasDsig = false;      // the file carries a DSIG table
+    bool hasDsig = false; // the file carries a DSIG table
     bool bold = false;
     bool italic = false;
 };

@@ -33,8 +33,7 @@ private:
     FT_Library m_library = nullptr;
 };
 
-unsigned long readFromFontFile(FT_Stream stream, unsigned long offset, unsigned char *buffer,
-                               unsigned long count)
+unsigned long readFromFontFile(FT_Stream stream, unsigned long offset, unsigned char *buffer, unsigned long count)
 {
     auto *file = static_cast<FontFile *>(stream->descriptor.pointer);
     if (count == 0) // a seek: non-zero means the position is invalid
@@ -64,7 +63,8 @@ std::shared_ptr<FontFile> FontFile::open(const QString &path)
         ::close(fd);
         return nullptr;
     }
-    return std::shared_ptr<FontFile>(new FontFile(fd, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec));
+    return std::shared_ptr<FontFile>(
+        new FontFile(fd, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec));
 }
 
 FontFile::FontFile(int fd, std::int64_t size, std::int64_t mtime) : m_fd(fd), m_size(size), m_mtime(mtime) {}

@@ -32,7 +32,7 @@ public:
     struct Key {
         std::uint32_t face = 0;
         std::uint32_t glyph = 0;
-        std::int32_t charSize = 0;  // em height in 26.6 device pixels (size times device pixel ratio)
+        std::int32_t charSize = 0; // em height in 26.6 device pixels (size times device pixel ratio)
         std::int32_t loadFlags = 0;
         std::uint8_t style = 0;     // bit 0 emboldened, bit 1 slanted
         std::uint8_t subpixelX = 0; // pen position within its pixel, 1/64ths

@@ -114,7 +114,7 @@ void InstalledFontIndex::build()
 }
 
 std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(const QString &family, bool bold,
-                                                                          bool italic)
+                                                                             bool italic)
 {
     const QString key = family + QLatin1Char('\n') + QLatin1Char(bold ? 'b' : '-') + QLatin1Char(italic ? 'i' : '-');
     const auto known = m_matches.constFind(key);

@@ -37,7 +37,10 @@ public:
     // Faces whose family name (ID 1 or 16) or full name equals name on the
     // first 31 characters, ignoring case; in file order.
     const std::vector<FaceRef> &facesNamed(const QString &name);
-    const FontFaceFacts &facts(const FaceRef &ref) { return files()[static_cast<size_t>(ref.file)].faces[static_cast<size_t>(ref.face)]; }
+    const FontFaceFacts &facts(const FaceRef &ref)
+    {
+        return files()[static_cast<size_t>(ref.file)].faces[static_cast<size_t>(ref.face)];
+    }
 
     // fontconfig's best match for a family name (how the interface's
     // "Arial" finds Liberation Sans); remembered per request until rescan().

@@ -33,9 +33,12 @@ int enumerationFontType(const FontFaceFacts &facts)
 {
     switch (facts.kind) {
     case FontKind::TrueType:
-    case FontKind::Cff: return kTrueTypeFontType;
-    case FontKind::Type1: return kDeviceFontType;
-    case FontKind::Bitmap: return kRasterFontType;
+    case FontKind::Cff:
+        return kTrueTypeFontType;
+    case FontKind::Type1:
+        return kDeviceFontType;
+    case FontKind::Bitmap:
+        return kRasterFontType;
     }
     return 0;
 }
@@ -88,8 +91,7 @@ LinuxFontServices::LinuxFontServices(const QString &fontsFolder, std::size_t gly
     : m_fontsFolder(fontsFolder), m_loaded(std::make_unique<LoadedFontTable>()),
       m_installed(std::make_unique<InstalledFontIndex>()), m_glyphs(glyphCacheBytes),
       m_cachingGlyphs(glyphCacheBytes > 0)
-{
-}
+{}
 
 LinuxFontServices::~LinuxFontServices() = default;
 

@@ -33,8 +33,7 @@ class Face;
 class LinuxFontServices : public FontServices {
 public:
     // glyphCacheBytes bounds the installed faces' rendered glyphs; 0 keeps none.
-    explicit LinuxFontServices(const QString &fontsFolder,
-                               std::size_t glyphCacheBytes = GlyphCache::kDefaultBudget);
+    explicit LinuxFontServices(const QString &fontsFolder, std::size_t glyphCacheBytes = GlyphCache::kDefaultBudget);
     ~LinuxFontServices() override;
 
     int addFontResource(const QString &loadName) override;

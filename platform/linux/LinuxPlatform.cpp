@@ -94,9 +94,9 @@ void showBuiltInProperties(const QString &path)
 
 void askFileManager(const QString &method, const QString &path, bool propertiesFallback)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), method);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"), method);
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -107,16 +107,15 @@ void askFileManager(const QString &method, const QString &path, bool propertiesF
         return;
     }
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
-                     [watcher, path, propertiesFallback] {
-                         if (watcher->isError()) {
-                             if (propertiesFallback)
-                                 showBuiltInProperties(path);
-                             else
-                                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-                         }
-                         watcher->deleteLater();
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, path, propertiesFallback] {
+        if (watcher->isError()) {
+            if (propertiesFallback)
+                showBuiltInProperties(path);
+            else
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        }
+        watcher->deleteLater();
+    });
 }
 
 } // namespace
@@ -131,8 +130,8 @@ QString cleanAbsolutePath(const QString &path)
 LinuxPlatform::LinuxPlatform()
 {
     const QString home = QDir::homePath();
-    m_fontsFolder = environmentFolder("XDG_DATA_HOME", home + QStringLiteral("/.local/share")) +
-                    QStringLiteral("/fonts");
+    m_fontsFolder =
+        environmentFolder("XDG_DATA_HOME", home + QStringLiteral("/.local/share")) + QStringLiteral("/fonts");
     m_appDataFolder = environmentFolder("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
     // A new account may have no Fonts folder yet; the program's default folder must exist.
     QDir().mkpath(m_fontsFolder);
@@ -189,8 +188,7 @@ std::optional<std::vector<DirectoryEntry>> LinuxPlatform::enumerateDirectory(con
     return entries;
 }
 
-bool LinuxPlatform::forEachDirectoryEntry(const QString &folder,
-                                          const std::function<void(QByteArrayView, bool)> &sink)
+bool LinuxPlatform::forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink)
 {
     if (folder.isEmpty())
         return false;
@@ -212,15 +210,13 @@ bool LinuxPlatform::forEachDirectoryEntry(const QString &folder,
 bool LinuxPlatform::fileExists(const QString &path)
 {
     struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
-           !S_ISDIR(info.st_mode);
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool LinuxPlatform::directoryExists(const QString &path)
 {
     struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
-           S_ISDIR(info.st_mode);
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::unique_ptr<RandomAccessFile> LinuxPlatform::openRegularFile(const QString &path, int &errorCode)
@@ -307,10 +303,18 @@ MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, Messag
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (kind) {
-    case MessageKind::Plain: icon = QMessageBox::NoIcon; break;
-    case MessageKind::Information: icon = QMessageBox::Information; break;
-    case MessageKind::Confirmation: icon = QMessageBox::Question; break;
-    case MessageKind::Error: icon = QMessageBox::Critical; break;
+    case MessageKind::Plain:
+        icon = QMessageBox::NoIcon;
+        break;
+    case MessageKind::Information:
+        icon = QMessageBox::Information;
+        break;
+    case MessageKind::Confirmation:
+        icon = QMessageBox::Question;
+        break;
+    case MessageKind::Error:
+        icon = QMessageBox::Critical;
+        break;
     }
     QMessageBox::StandardButtons standard = QMessageBox::Ok;
     if (buttons == MessageButtons::YesCancel)
@@ -319,9 +323,12 @@ MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, Messag
         standard = QMessageBox::Cancel;
     QMessageBox box(icon, caption, text, standard, owner);
     switch (box.exec()) {
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::Ok: return MessageAnswer::Ok;
-    default: return MessageAnswer::Cancel;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    default:
+        return MessageAnswer::Cancel;
     }
 }
 
@@ -359,8 +366,7 @@ OsVersionRecord LinuxPlatform::versionRecord()
 
 FileVersion LinuxPlatform::programFileVersion()
 {
-    return {TYPOSCOPE_VERSION_MAJOR, TYPOSCOPE_VERSION_MINOR, TYPOSCOPE_VERSION_PATCH,
-            TYPOSCOPE_VERSION_TWEAK};
+    return {TYPOSCOPE_VERSION_MAJOR, TYPOSCOPE_VERSION_MINOR, TYPOSCOPE_VERSION_PATCH, TYPOSCOPE_VERSION_TWEAK};
 }
 
 bool LinuxPlatform::isProcessElevated()

@@ -18,16 +18,15 @@ public:
 
     QString specialFolder(SpecialFolder folder) override;
     std::optional<std::vector<DirectoryEntry>> enumerateDirectory(const QString &folder) override;
-    bool forEachDirectoryEntry(const QString &folder,
-                               const std::function<void(QByteArrayView, bool)> &sink) override;
+    bool forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink) override;
     bool fileExists(const QString &path) override;
     bool directoryExists(const QString &path) override;
     std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path, int &errorCode) override;
     bool deleteFile(const QString &path) override;
     bool copyFile(const QString &from, const QString &to, bool failIfExists) override;
 
-    MessageAnswer messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons,
-                             const QString &caption, const QString &text) override;
+    MessageAnswer messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons, const QString &caption,
+                             const QString &text) override;
     void beep() override;
     bool shellExecute(ShellVerb verb, const QString &target, const QString &parameters) override;
 

@@ -111,8 +111,8 @@ private:
 
 struct StoredValue {
     QByteArray line;
-    std::optional<QString> name;   // nullopt: the line is not a value
-    std::optional<QString> data;   // nullopt: the data is not text
+    std::optional<QString> name; // nullopt: the line is not a value
+    std::optional<QString> data; // nullopt: the data is not text
 };
 
 QByteArray escapeField(const QString &text)
@@ -124,12 +124,24 @@ QByteArray escapeField(const QString &text)
         out += '\\';
     for (const char c : utf8) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\0': out += "\\0"; break;
-        default: out += c; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -148,13 +160,26 @@ std::optional<QString> unescapeField(QByteArrayView field)
         if (++i == field.size())
             return std::nullopt;
         switch (field[i]) {
-        case '\\': bytes += '\\'; break;
-        case 't': bytes += '\t'; break;
-        case 'n': bytes += '\n'; break;
-        case 'r': bytes += '\r'; break;
-        case '0': bytes += '\0'; break;
-        case '#': bytes += '#'; break;
-        default: return std::nullopt;
+        case '\\':
+            bytes += '\\';
+            break;
+        case 't':
+            bytes += '\t';
+            break;
+        case 'n':
+            bytes += '\n';
+            break;
+        case 'r':
+            bytes += '\r';
+            break;
+        case '0':
+            bytes += '\0';
+            break;
+        case '#':
+            bytes += '#';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -216,11 +241,9 @@ bool saveStore(const QString &file, const std::vector<StoredValue> &values)
 
 class FontsKey : public RegistryKey {
 public:
-    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile,
-             std::uint64_t &writeCount)
+    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile, std::uint64_t &writeCount)
         : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile), m_writeCount(writeCount)
-    {
-    }
+    {}
 
     QStringList valueNames() override
     {
@@ -296,8 +319,7 @@ private:
         m_index.clear();
         for (const LinuxFontServices::InstalledFontFile &file : m_fonts.installedFontFiles()) {
             const qsizetype slash = file.path.lastIndexOf(QLatin1Char('/'));
-            const QStringView folder = slash == 0 ? QStringView(file.path).left(1)
-                                                  : QStringView(file.path).left(slash);
+            const QStringView folder = slash == 0 ? QStringView(file.path).left(1) : QStringView(file.path).left(slash);
             const bool inFontsFolder = slash >= 0 && folder == m_fontsFolder;
             const QString data = inFontsFolder ? file.path.mid(slash + 1) : file.path;
             const QString name = file.fullNames + file.kindSuffix;
@@ -340,17 +362,15 @@ private:
     QString m_storeFile;
     std::vector<Value> m_values;
     QHash<QString, int> m_index; // case-folded name -> position in m_values
-    std::uint64_t &m_writeCount;  // writes through any key of the registry
+    std::uint64_t &m_writeCount; // writes through any key of the registry
     std::optional<std::uint64_t> m_builtAtWrite;
 };
 
 } // namespace
 
-LinuxRegistry::LinuxRegistry(const QString &appDataFolder, const QString &fontsFolder,
-                             LinuxFontServices &fonts)
+LinuxRegistry::LinuxRegistry(const QString &appDataFolder, const QString &fontsFolder, LinuxFontServices &fonts)
     : m_appDataFolder(appDataFolder), m_fontsFolder(fontsFolder), m_fonts(fonts)
-{
-}
+{}
 
 LinuxRegistry::~LinuxRegistry() = default;
 
@@ -365,8 +385,7 @@ QString LinuxRegistry::fontValueStoreFile() const
     return m_appDataFolder + QStringLiteral("/Korvanta/Typoscope/InstalledFonts.txt");
 }
 
-std::unique_ptr<RegistryKey> LinuxRegistry::openKey(RegistryRoot root, const QString &path,
-                                                    bool createIfMissing)
+std::unique_ptr<RegistryKey> LinuxRegistry::openKey(RegistryRoot root, const QString &path, bool createIfMissing)
 {
     const QString key = keyPathKey(path);
     if (root == RegistryRoot::LocalMachine) {

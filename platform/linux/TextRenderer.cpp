@@ -3,10 +3,10 @@
 #include "platform/linux/GlyphCache.h"
 
 #include <QImage>
-#include <QtEndian>
-#include <QPainter>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPixmap>
+#include <QtEndian>
 
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
@@ -41,10 +41,10 @@ constexpr int kMaxCachedGlyphPixels = 256 * 1024;
 struct SizeSetup {
     bool ok = false;
     bool bitmapFont = false;
-    double ppem = 0;          // the em height asked for, in device pixels
-    double outlineScale = 1;  // applied to outlines loaded at a capped size
-    double bitmapScale = 1;   // applied to colour bitmap strikes
-    FT_F26Dot6 charSize = 0;  // what FreeType was set to, for outline fonts
+    double ppem = 0;         // the em height asked for, in device pixels
+    double outlineScale = 1; // applied to outlines loaded at a capped size
+    double bitmapScale = 1;  // applied to colour bitmap strikes
+    FT_F26Dot6 charSize = 0; // what FreeType was set to, for outline fonts
     int loadFlags = FT_LOAD_DEFAULT;
 };
 
@@ -66,8 +66,8 @@ SizeSetup setSize(freetype::Face &face, double ppem)
             return setup;
         setup.charSize = size;
         setup.outlineScale = ppem / loadPpem;
-        setup.loadFlags = (setup.outlineScale > 1.0 ? FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP : FT_LOAD_TARGET_LIGHT) |
-                          colour;
+        setup.loadFlags =
+            (setup.outlineScale > 1.0 ? FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP : FT_LOAD_TARGET_LIGHT) | colour;
         setup.ok = true;
         return setup;
     }
@@ -287,7 +287,8 @@ bool drawCoverage(const SpanTarget &target, const GlyphCache::Glyph &glyph, long
         if (row < 0 || row >= target.height)
             continue;
         quint32 *line = target.pixels + static_cast<size_t>(row) * static_cast<size_t>(target.width);
-        const std::uint8_t *coverage = glyph.coverage.data() + static_cast<size_t>(r) * static_cast<size_t>(glyph.width);
+        const std::uint8_t *coverage =
+            glyph.coverage.data() + static_cast<size_t>(r) * static_cast<size_t>(glyph.width);
         for (long c = from; c < to; ++c) {
             if (coverage[c] != 0)
                 blendOver(line[x0 + c], target.shades[coverage[c]]);
@@ -367,8 +368,8 @@ int lineHeight(freetype::Face &face, int pixelHeight)
     return metrics.ascent + metrics.descent;
 }
 
-int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style,
-                   const QString &text, QPointF topLeft, const QRectF *clip, CachedFace cached)
+int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style, const QString &text,
+                   QPointF topLeft, const QRectF *clip, CachedFace cached)
 {
     FT_Face ft = face.get();
     QPaintDevice *device = painter.device();
@@ -465,7 +466,8 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
     if (scratch.size() < pixelCount || scratch.size() > std::max<size_t>(pixelCount, kKeptScratchPixels))
         scratch = std::vector<quint32>(pixelCount);
     std::fill_n(scratch.begin(), pixelCount, 0u);
-    QImage image(reinterpret_cast<uchar *>(scratch.data()), width, rows, width * 4, QImage::Format_ARGB32_Premultiplied);
+    QImage image(reinterpret_cast<uchar *>(scratch.data()), width, rows, width * 4,
+                 QImage::Format_ARGB32_Premultiplied);
     const quint32 colour = qPremultiply(font.color.rgba());
     SpanTarget target{scratch.data(), width, rows, {}};
     for (unsigned coverage = 0; coverage < 256; ++coverage)
@@ -505,7 +507,8 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
             FT_Outline &outline = slot->outline;
             if (style.emboldened)
-                FT_Outline_Embolden(&outline, FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / kEmboldenDivisor);
+                FT_Outline_Embolden(&outline,
+                                    FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / kEmboldenDivisor);
             if (style.slanted) {
                 FT_Matrix shear{0x10000, static_cast<FT_Fixed>(kSlant * 0x10000), 0, 0x10000};
                 FT_Outline_Transform(&outline, &shear);

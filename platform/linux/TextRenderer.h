@@ -40,7 +40,7 @@ struct CachedFace {
 // what is drawn (DrawTextW's clipping); the painter's clip and device always
 // do. Returns lineHeight(); sizes of 0 or below draw nothing. Glyphs taken
 // from the cache give the same pixels as glyphs rendered afresh.
-int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style,
-                   const QString &text, QPointF topLeft, const QRectF *clip, CachedFace cached = {});
+int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style, const QString &text,
+                   QPointF topLeft, const QRectF *clip, CachedFace cached = {});
 
 } // namespace typoscope

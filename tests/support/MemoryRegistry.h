@@ -15,8 +15,8 @@ class MemoryRegistry : public Registry {
 public:
     using Values = QMap<QString, QString>;
 
-    std::unique_ptr<RegistryKey> openKey(RegistryRoot root, const QString &path,
-                                         bool createIfMissing) override {
+    std::unique_ptr<RegistryKey> openKey(RegistryRoot root, const QString &path, bool createIfMissing) override
+    {
         ++opens;
         const QString id = QString::number(int(root)) + u':' + path.toCaseFolded();
         if (failOpen || (!createIfMissing && !keys.contains(id)))
@@ -28,7 +28,8 @@ public:
     }
 
     // nullptr when the key was never created.
-    const Values *key(RegistryRoot root, const QString &path) const {
+    const Values *key(RegistryRoot root, const QString &path) const
+    {
         const auto it = keys.constFind(QString::number(int(root)) + u':' + path.toCaseFolded());
         return it == keys.cend() ? nullptr : it->get();
     }
@@ -40,14 +41,15 @@ public:
 private:
     class Key : public RegistryKey {
     public:
-        explicit Key(std::shared_ptr<Values> values)
-            : m_shared(std::move(values)), m_values(*m_shared) {}
+        explicit Key(std::shared_ptr<Values> values) : m_shared(std::move(values)), m_values(*m_shared) {}
         QStringList valueNames() override { return m_values.keys(); }
-        std::optional<QString> readString(const QString &name) override {
+        std::optional<QString> readString(const QString &name) override
+        {
             const auto it = m_values.constFind(name);
             return it == m_values.cend() ? std::nullopt : std::optional<QString>(*it);
         }
-        bool writeString(const QString &name, const QString &data) override {
+        bool writeString(const QString &name, const QString &data) override
+        {
             m_values[name] = data;
             return true;
         }

@@ -19,7 +19,8 @@ struct NameEntry {
     std::string bytes; // the string as stored
 };
 
-inline std::string utf16be(std::u16string_view text) {
+inline std::string utf16be(std::u16string_view text)
+{
     std::string bytes;
     for (const char16_t unit : text) {
         bytes.push_back(static_cast<char>(unit >> 8));
@@ -29,17 +30,19 @@ inline std::string utf16be(std::u16string_view text) {
 }
 
 // A Microsoft Unicode record in US English unless told otherwise.
-inline NameEntry msName(std::uint16_t nameId, std::u16string_view text,
-                        std::uint16_t languageId = 0x0409) {
+inline NameEntry msName(std::uint16_t nameId, std::u16string_view text, std::uint16_t languageId = 0x0409)
+{
     return {3, 1, languageId, nameId, utf16be(text)};
 }
 
-inline void putBigEndian16(std::string &bytes, std::size_t at, std::uint16_t value) {
+inline void putBigEndian16(std::string &bytes, std::size_t at, std::uint16_t value)
+{
     bytes[at] = static_cast<char>(value >> 8);
     bytes[at + 1] = static_cast<char>(value & 0xFF);
 }
 
-inline void putBigEndian32(std::string &bytes, std::size_t at, std::uint32_t value) {
+inline void putBigEndian32(std::string &bytes, std::size_t at, std::uint32_t value)
+{
     putBigEndian16(bytes, at, static_cast<std::uint16_t>(value >> 16));
     putBigEndian16(bytes, at + 2, static_cast<std::uint16_t>(value & 0xFFFF));
 }
@@ -52,7 +55,8 @@ struct NamingFont {
     std::size_t storage = 0;   // the string storage
 };
 
-inline NamingFont buildNamingFont(const std::vector<NameEntry> &names) {
+inline NamingFont buildNamingFont(const std::vector<NameEntry> &names)
+{
     const std::vector<std::string_view> tags = {"OS/2", "cmap", "name"};
     constexpr std::size_t kFillerSize = 8;
     NamingFont font;
@@ -71,9 +75,7 @@ inline NamingFont buildNamingFont(const std::vector<NameEntry> &names) {
         const bool isName = tags[i] == "name";
         if (isName)
             font.nameEntry = entry;
-        putBigEndian32(
-            out, entry + 8,
-            static_cast<std::uint32_t>(isName ? font.table : dataStart + kFillerSize * i));
+        putBigEndian32(out, entry + 8, static_cast<std::uint32_t>(isName ? font.table : dataStart + kFillerSize * i));
     }
     out.append(kFillerSize * (tags.size() - 1), '\x11');
 

@@ -81,8 +81,7 @@ void patchU16(QByteArray &b, qsizetype at, uint16_t v)
 
 uint32_t tagValue(const char *t)
 {
-    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8
-        | uint8_t(t[3]);
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
 }
 
 uint32_t checksum(const QByteArray &table)
@@ -146,14 +145,16 @@ QByteArray utf16be(const QString &text)
 QByteArray macRoman(const QString &text)
 {
     static const char16_t kHigh[128] = {
-        0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
-        0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
-        0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-        0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
-        0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
-        0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-        0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
-        0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+        0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+        0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+        0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+        0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+        0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+        0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+        0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+        0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+        0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+        0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
     };
     QByteArray out;
     for (QChar c : text) {
@@ -222,8 +223,8 @@ SfntBuilder &SfntBuilder::setName(uint16_t nameId, const QString &text)
     return *this;
 }
 
-SfntBuilder &SfntBuilder::addNameRecord(uint16_t platformId, uint16_t encodingId, uint16_t languageId,
-                                        uint16_t nameId, const QByteArray &bytes)
+SfntBuilder &SfntBuilder::addNameRecord(uint16_t platformId, uint16_t encodingId, uint16_t languageId, uint16_t nameId,
+                                        const QByteArray &bytes)
 {
     m_rawNames.append({platformId, encodingId, languageId, nameId, bytes});
     return *this;
@@ -340,8 +341,8 @@ QList<SfntBuilder::NameRecord> SfntBuilder::nameRecords() const
             records.append({1, 0, 0, it.key(), macRoman(it.value())});
     }
     std::stable_sort(records.begin(), records.end(), [](const NameRecord &a, const NameRecord &b) {
-        return std::tie(a.platformId, a.encodingId, a.languageId, a.nameId)
-            < std::tie(b.platformId, b.encodingId, b.languageId, b.nameId);
+        return std::tie(a.platformId, a.encodingId, a.languageId, a.nameId) <
+               std::tie(b.platformId, b.encodingId, b.languageId, b.nameId);
     });
     return records;
 }
@@ -355,7 +356,8 @@ QByteArray SfntBuilder::build() const
     // Glyph 0 is .notdef, then one glyph per mapped character in order.
     QList<QList<Rect>> outlines;
     const int inset = std::max(1, a / 20);
-    outlines.append(QList<Rect>{{a / 10, 0, a - a / 10, top}, {a / 10 + inset, inset, a - a / 10 - inset, top - inset}});
+    outlines.append(
+        QList<Rect>{{a / 10, 0, a - a / 10, top}, {a / 10 + inset, inset, a - a / 10 - inset, top - inset}});
     for (char16_t c : chars) {
         if (c == 0x20 || m_style == GlyphStyle::Blank)
             outlines.append(QList<Rect>{});
@@ -391,44 +393,87 @@ QByteArray SfntBuilder::build() const
     std::map<uint32_t, QByteArray> tables;
 
     Writer head;
-    head.u32(0x00010000).u32(0x00010000).u32(0).u32(0x5F0F3CF5)
+    head.u32(0x00010000)
+        .u32(0x00010000)
+        .u32(0)
+        .u32(0x5F0F3CF5)
         .u16(0x000B) // baseline at y=0, lsb at x=0, integer ppem
         .u16(m_unitsPerEm)
-        .u32(0).u32(0xDA000000u).u32(0).u32(0xDA000000u) // created, modified (2019)
-        .i16(bounds.x0).i16(bounds.y0).i16(bounds.x1).i16(bounds.y1)
+        .u32(0)
+        .u32(0xDA000000u)
+        .u32(0)
+        .u32(0xDA000000u) // created, modified (2019)
+        .i16(bounds.x0)
+        .i16(bounds.y0)
+        .i16(bounds.x1)
+        .i16(bounds.y1)
         .u16((bold ? 1 : 0) | (m_italic ? 2 : 0))
-        .u16(8)  // lowestRecPPEM
-        .i16(2)  // fontDirectionHint
-        .i16(1)  // long loca offsets
+        .u16(8) // lowestRecPPEM
+        .i16(2) // fontDirectionHint
+        .i16(1) // long loca offsets
         .i16(0);
     tables[tagValue("head")] = head.data();
 
     Writer hhea;
-    hhea.u32(0x00010000).i16(m_ascender).i16(-m_descender).i16(0)
-        .u16(a).i16(bounds.x0).i16(minRsb).i16(bounds.x1)
-        .i16(1).i16(0).i16(0).zeros(8).i16(0).u16(numGlyphs);
+    hhea.u32(0x00010000)
+        .i16(m_ascender)
+        .i16(-m_descender)
+        .i16(0)
+        .u16(a)
+        .i16(bounds.x0)
+        .i16(minRsb)
+        .i16(bounds.x1)
+        .i16(1)
+        .i16(0)
+        .i16(0)
+        .zeros(8)
+        .i16(0)
+        .u16(numGlyphs);
     tables[tagValue("hhea")] = hhea.data();
 
     Writer maxp;
-    maxp.u32(0x00010000).u16(numGlyphs).u16(maxPoints).u16(maxContours).u16(0).u16(0)
-        .u16(2).zeros(16);
+    maxp.u32(0x00010000).u16(numGlyphs).u16(maxPoints).u16(maxContours).u16(0).u16(0).u16(2).zeros(16);
     tables[tagValue("maxp")] = maxp.data();
 
     const int em = m_unitsPerEm;
     Writer os2;
-    os2.u16(4).i16(a).u16(m_weight).u16(5).u16(0)
-        .i16(em * 65 / 100).i16(em * 60 / 100).i16(0).i16(em * 7 / 100)     // subscript
-        .i16(em * 65 / 100).i16(em * 60 / 100).i16(0).i16(em * 48 / 100)    // superscript
-        .i16(em * 5 / 100).i16(em * 26 / 100)                                // strikeout
-        .i16(0).zeros(10)                                                    // family class, panose
-        .u32(1).u32(0).u32(0).u32(0)                                         // Basic Latin
+    os2.u16(4)
+        .i16(a)
+        .u16(m_weight)
+        .u16(5)
+        .u16(0)
+        .i16(em * 65 / 100)
+        .i16(em * 60 / 100)
+        .i16(0)
+        .i16(em * 7 / 100) // subscript
+        .i16(em * 65 / 100)
+        .i16(em * 60 / 100)
+        .i16(0)
+        .i16(em * 48 / 100) // superscript
+        .i16(em * 5 / 100)
+        .i16(em * 26 / 100) // strikeout
+        .i16(0)
+        .zeros(10) // family class, panose
+        .u32(1)
+        .u32(0)
+        .u32(0)
+        .u32(0) // Basic Latin
         .tag("TSCP")
         .u16((m_italic ? 0x01 : 0) | (bold ? 0x20 : 0) | (!bold && !m_italic ? 0x40 : 0) | 0x80)
-        .u16(chars.isEmpty() ? 0 : chars.first()).u16(chars.isEmpty() ? 0 : chars.last())
-        .i16(m_ascender).i16(-m_descender).i16(0)
-        .u16(m_ascender).u16(m_descender)
-        .u32(1).u32(0)                                                       // Latin 1
-        .i16(m_ascender / 2).i16(top).u16(0).u16(0x20).u16(0);
+        .u16(chars.isEmpty() ? 0 : chars.first())
+        .u16(chars.isEmpty() ? 0 : chars.last())
+        .i16(m_ascender)
+        .i16(-m_descender)
+        .i16(0)
+        .u16(m_ascender)
+        .u16(m_descender)
+        .u32(1)
+        .u32(0) // Latin 1
+        .i16(m_ascender / 2)
+        .i16(top)
+        .u16(0)
+        .u16(0x20)
+        .u16(0);
     tables[tagValue("OS/2")] = os2.data();
 
     tables[tagValue("hmtx")] = hmtx.data();
@@ -456,8 +501,7 @@ QByteArray SfntBuilder::build() const
         ++log2;
     }
     Writer sub;
-    sub.u16(4).u16(16 + 8 * segCount).u16(0)
-        .u16(segCount * 2).u16(power * 2).u16(log2).u16(segCount * 2 - power * 2);
+    sub.u16(4).u16(16 + 8 * segCount).u16(0).u16(segCount * 2).u16(power * 2).u16(log2).u16(segCount * 2 - power * 2);
     for (const Segment &s : segments)
         sub.u16(s.end);
     sub.u16(0);
@@ -479,8 +523,12 @@ QByteArray SfntBuilder::build() const
     Writer name, strings;
     name.u16(0).u16(records.size()).u16(6 + 12 * records.size());
     for (const NameRecord &r : records) {
-        name.u16(r.platformId).u16(r.encodingId).u16(r.languageId).u16(r.nameId)
-            .u16(r.bytes.size()).u16(strings.size());
+        name.u16(r.platformId)
+            .u16(r.encodingId)
+            .u16(r.languageId)
+            .u16(r.nameId)
+            .u16(r.bytes.size())
+            .u16(strings.size());
         strings.bytes(r.bytes);
     }
     name.bytes(strings.data());
@@ -560,29 +608,70 @@ QByteArray buildPfm(const PfmMetrics &m)
     copyright.append(60 - copyright.size(), '\0');
 
     Writer w(false);
-    w.u16(0x0100).u32(size).bytes(copyright)
-        .u16(0x0081)               // vector device font
-        .u16(10).u16(300).u16(300) // points, resolutions
-        .u16(m.ascent).u16(0).u16(0)
-        .u8(m.italic ? 1 : 0).u8(0).u8(0)
-        .u16(m.weight).u8(m.charSet)
-        .u16(0).u16(1000)          // variable pitch; em height
-        .u8(0x21)                  // variable pitch, Swiss
-        .u16(m.averageWidth).u16(m.maxWidth)
-        .u8(m.firstChar).u8(m.lastChar)
+    w.u16(0x0100)
+        .u32(size)
+        .bytes(copyright)
+        .u16(0x0081) // vector device font
+        .u16(10)
+        .u16(300)
+        .u16(300) // points, resolutions
+        .u16(m.ascent)
+        .u16(0)
+        .u16(0)
+        .u8(m.italic ? 1 : 0)
+        .u8(0)
+        .u8(0)
+        .u16(m.weight)
+        .u8(m.charSet)
+        .u16(0)
+        .u16(1000) // variable pitch; em height
+        .u8(0x21)  // variable pitch, Swiss
+        .u16(m.averageWidth)
+        .u16(m.maxWidth)
+        .u8(m.firstChar)
+        .u8(m.lastChar)
         .u8(m.lastChar >= 149 && m.firstChar <= 149 ? 149 - m.firstChar : 0)
         .u8(m.firstChar <= 32 ? 32 - m.firstChar : 0)
-        .u16(0)                    // width bytes: FreeType finds the extension right after
-        .u32(deviceAt).u32(faceAt).u32(0).u32(0);
+        .u16(0) // width bytes: FreeType finds the extension right after
+        .u32(deviceAt)
+        .u32(faceAt)
+        .u32(0)
+        .u32(0);
     Q_ASSERT(w.size() == kHeaderSize);
-    w.u16(kExtensionSize).u32(extMetricsAt).u32(charCount ? extentAt : 0).u32(0)
-        .u32(m.kerning.isEmpty() ? 0 : kernAt).u32(0).u32(driverAt).u32(0);
-    w.u16(kExtTextMetricSize).u16(240).u16(0).u16(1000).u16(3).u16(1000).u16(1000)
-        .u16(m.ascent * 9 / 10).u16(m.ascent * 6 / 10).u16(m.ascent).u16(descent)
+    w.u16(kExtensionSize)
+        .u32(extMetricsAt)
+        .u32(charCount ? extentAt : 0)
+        .u32(0)
+        .u32(m.kerning.isEmpty() ? 0 : kernAt)
+        .u32(0)
+        .u32(driverAt)
+        .u32(0);
+    w.u16(kExtTextMetricSize)
+        .u16(240)
+        .u16(0)
+        .u16(1000)
+        .u16(3)
+        .u16(1000)
+        .u16(1000)
+        .u16(m.ascent * 9 / 10)
+        .u16(m.ascent * 6 / 10)
+        .u16(m.ascent)
+        .u16(descent)
         .i16(m.italic ? -120 : 0) // slant, tenths of a degree
-        .i16(-500).i16(140).u16(600).u16(600)
-        .i16(100).u16(50).i16(100).i16(150).u16(25).u16(25)
-        .i16(260).u16(50).u16(m.kerning.size()).u16(0);
+        .i16(-500)
+        .i16(140)
+        .u16(600)
+        .u16(600)
+        .i16(100)
+        .u16(50)
+        .i16(100)
+        .i16(150)
+        .u16(25)
+        .u16(25)
+        .i16(260)
+        .u16(50)
+        .u16(m.kerning.size())
+        .u16(0);
     w.bytes(device).bytes(face);
     for (int i = 0; i < charCount; ++i)
         w.u16(m.averageWidth);

@@ -79,8 +79,8 @@ public:
     // Any name ID, written as both records; empty text leaves the ID out.
     SfntBuilder &setName(uint16_t nameId, const QString &text);
     // A record written exactly as given, beside the ones above.
-    SfntBuilder &addNameRecord(uint16_t platformId, uint16_t encodingId, uint16_t languageId,
-                               uint16_t nameId, const QByteArray &bytes);
+    SfntBuilder &addNameRecord(uint16_t platformId, uint16_t encodingId, uint16_t languageId, uint16_t nameId,
+                               const QByteArray &bytes);
     // Off: only Windows records (and the raw ones added) are written.
     SfntBuilder &setMacNames(bool on);
 
@@ -89,13 +89,13 @@ public:
     SfntBuilder &addCharacters(const QString &characters);
     // Off: only the added characters are mapped.
     SfntBuilder &setPrintableAscii(bool on);
-    SfntBuilder &setAdvanceWidth(int units);   // every glyph; default 600
-    SfntBuilder &setUnitsPerEm(int units);     // default 1000
-    SfntBuilder &setAscender(int units);       // above the baseline; default 800
-    SfntBuilder &setDescender(int units);      // below the baseline, positive; default 200
-    SfntBuilder &setWeight(int weightClass);   // OS/2 usWeightClass; 700 or more is bold; default 400
+    SfntBuilder &setAdvanceWidth(int units); // every glyph; default 600
+    SfntBuilder &setUnitsPerEm(int units);   // default 1000
+    SfntBuilder &setAscender(int units);     // above the baseline; default 800
+    SfntBuilder &setDescender(int units);    // below the baseline, positive; default 200
+    SfntBuilder &setWeight(int weightClass); // OS/2 usWeightClass; 700 or more is bold; default 400
     SfntBuilder &setItalic(bool on);
-    SfntBuilder &setDsig(bool on);             // an empty DSIG (version 1, no signatures)
+    SfntBuilder &setDsig(bool on); // an empty DSIG (version 1, no signatures)
 
     QByteArray build() const;
 
@@ -134,17 +134,17 @@ struct PfmMetrics {
         uint8_t second;
         int16_t amount;
     };
-    QString faceName = QStringLiteral("Fixture Type One"); // dfFace, Windows-1252
+    QString faceName = QStringLiteral("Fixture Type One");     // dfFace, Windows-1252
     QString postScriptName = QStringLiteral("FixtureTypeOne"); // driver info
-    QString copyright;                 // dfCopyright, at most 60 bytes kept
+    QString copyright;                                         // dfCopyright, at most 60 bytes kept
     int weight = 400;
     bool italic = false;
-    int ascent = 800;                  // font units of a 1000-unit em
+    int ascent = 800; // font units of a 1000-unit em
     int averageWidth = 500;
     int maxWidth = 1000;
     uint8_t firstChar = 32;
     uint8_t lastChar = 255;
-    uint8_t charSet = 0;               // 0 ANSI, 2 symbol
+    uint8_t charSet = 0; // 0 ANSI, 2 symbol
     QList<KernPair> kerning;
 };
 QByteArray buildPfm(const PfmMetrics &metrics);

@@ -60,8 +60,8 @@ void TestEnvironment::setUp()
     env->runtimeDir = env->root + QStringLiteral("/runtime");
     env->tempDir = env->root + QStringLiteral("/tmp");
     env->interfaceFonts = env->root + QStringLiteral("/interface-fonts");
-    for (const QString &path : {env->home, env->configHome, env->dataHome, env->runtimeDir,
-                                env->tempDir, env->interfaceFonts})
+    for (const QString &path :
+         {env->home, env->configHome, env->dataHome, env->runtimeDir, env->tempDir, env->interfaceFonts})
         QDir().mkpath(path);
     QFile::setPermissions(env->runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The Fonts folder is left for the program to create, as on a new account.

@@ -13,13 +13,13 @@ public:
     static void setUp();
     static const TestEnvironment &instance();
 
-    QString root;          // everything below lives here
+    QString root; // everything below lives here
     QString home;
-    QString configHome;    // XDG_CONFIG_HOME
-    QString dataHome;      // XDG_DATA_HOME
-    QString fontsFolder;   // the per-user font folder ($XDG_DATA_HOME/fonts)
-    QString runtimeDir;    // XDG_RUNTIME_DIR
-    QString tempDir;       // TMPDIR
+    QString configHome;     // XDG_CONFIG_HOME
+    QString dataHome;       // XDG_DATA_HOME
+    QString fontsFolder;    // the per-user font folder ($XDG_DATA_HOME/fonts)
+    QString runtimeDir;     // XDG_RUNTIME_DIR
+    QString tempDir;        // TMPDIR
     QString interfaceFonts; // a few Debian fonts listed for the interface's text
 
     // A new empty folder below root, unique per call.
