@@ -115,7 +115,7 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
         fonts.textOut(painter, QPoint(item.left() + 22, item.top()), makeFont(labelFace, kListFontPixels, labelColour),
                       labelText(parts, names.description, names.face, names.family, status));
 
-        TextFont sampleFont = makeFont(labelFace, pointsToPixels(m_settings.sampleSize()), m_settings.foreground());
+        TextFont sampleFont = makeFont(labelFace, samplePixelHeight(m_settings.sampleSize()), m_settings.foreground());
         const SampleFace sample = ResolveSampleFace(m_platform, names, entry, labelFace, m_lastSampleFace);
         sampleFont.face = sample.face;
 

@@ -1,5 +1,6 @@
 #include "samples/SampleRules.h"
 
+#include "platform/FontServices.h"
 #include "platform/Platform.h"
 #include "sources/FolderScan.h"
 
@@ -46,6 +47,11 @@ QString findPartner(Platform &platform, const QString &folder, const QString &wa
 }
 
 } // namespace
+
+int samplePixelHeight(int sampleSize)
+{
+    return pointsToPixels(std::clamp(sampleSize, -kMaxSamplePoints, kMaxSamplePoints));
+}
 
 int measureItemHeight(int sampleSize)
 {

@@ -17,6 +17,10 @@ inline constexpr int kMaxItemHeight = 16384;
 
 // size * (3.2 - 0.009 * size) rounded half to even; at least 1.
 int measureItemHeight(int sampleSize);
+// The sample's pixel height for a size in points of either sign. Sizes beyond
+// kMaxSamplePoints draw as that size: any stored integer draws a sample.
+inline constexpr int kMaxSamplePoints = 100000;
+int samplePixelHeight(int sampleSize);
 // The height a drawn entry takes: h + nominal height + 7, within bounds.
 int drawnItemHeight(int drawnTextHeight);
 

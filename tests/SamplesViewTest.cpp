@@ -176,7 +176,7 @@ TEST(SamplesView, AnySampleSizePaintsWithoutHarm)
     const struct {
         const char *size;
         int minInk;
-    } cases[] = {{"0", 0}, {"-20", 0}, {"letters", 0}, {"400", 1000}, {"100000", -1}};
+    } cases[] = {{"0", 0}, {"-20", 0}, {"letters", 0}, {"400", 1000}, {"100000", -1}, {"2147483647", -1}};
     for (const auto &c : cases) {
         harness.setSampleSize(QString::fromLatin1(c.size));
         harness.openFolder(folder);
@@ -185,7 +185,7 @@ TEST(SamplesView, AnySampleSizePaintsWithoutHarm)
         const QRect row = harness.rowRect(0);
         EXPECT_GE(row.height(), 1) << c.size;
         EXPECT_GE(sampleInk(image, row, Qt::black), c.minInk) << c.size;
-        // 100000 pt: the glyphs' tops lie thousands of pixels down; the row stops at its cap.
+        // 100000 pt and more: the glyphs' tops lie thousands of pixels down; the row stops at its cap.
         if (c.minInk < 0) {
             EXPECT_EQ(row.height(), kMaxItemHeight);
         }
