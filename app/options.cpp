@@ -107,6 +107,9 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     GroupBox2 = group(this, "GroupBox2", QStringLiteral("Sample text...  "), QRect(6, 108, 287, 56));
     Edit1 = new QLineEdit(kDefaultSampleText, GroupBox2);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    // The field's default limit would cut a longer stored text, and the cut
+    // text would be saved over it.
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     Edit1->setGeometry(10, 24, 267, 22);
     QFont editFont(QStringLiteral("Arial"));
     editFont.setPointSize(8);

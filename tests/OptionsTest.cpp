@@ -45,10 +45,11 @@ template <typename T> T *child(QWidget &parent, const char *name)
     return found;
 }
 
-// Runs check() once the modal loop that the call opens is running.
-void whileModal(const std::function<void()> &check)
+// Runs check() once the modal loop that the call opens is running; never
+// after the window it checks is gone.
+void whileModal(QObject *window, const std::function<void()> &check)
 {
-    QTimer::singleShot(0, check);
+    QTimer::singleShot(0, window, check);
 }
 
 } // namespace
@@ -138,6 +139,23 @@ TEST(OptionsDialog, LoadsTheStoredOptionsAndHandsThemBack)
     EXPECT_EQ(dialog.SampleText(), QStringLiteral("Typoscope by Korvanta"));
 }
 
+TEST(OptionsDialog, ALongStoredSampleTextComesBackWhole)
+{
+    // Longer than a line edit's default limit of 32,767 characters.
+    const QString longText = QString(40000, QLatin1Char('W')) + QStringLiteral("end");
+    TForm3 dialog;
+    OptionsSettings stored;
+    stored.save = true;
+    stored.sampleText = longText;
+    dialog.FormCreate(stored);
+    EXPECT_EQ(dialog.SampleText(), longText);
+    QTest::keyClicks(dialog.Edit1, QStringLiteral("!"));
+    ClosingSettings closing;
+    dialog.fillClosingSettings(closing);
+    EXPECT_EQ(closing.sampleText.size(), longText.size() + 1);
+    EXPECT_TRUE(closing.sampleText.startsWith(longText));
+}
+
 TEST(OptionsDialog, SizeFieldTakesAnyTextAndStepsByFiveWithoutBounds)
 {
     TForm3 dialog;
@@ -194,7 +212,7 @@ TEST(OptionsDialog, EveryWayOfClosingAsksForTheRepaint)
     EXPECT_EQ(closed.count(), 2);
 
     // Shown modally, as the Options command does; typing alone asks for nothing.
-    whileModal([&] {
+    whileModal(&dialog, [&] {
         QTest::keyClicks(dialog.Edit1, QStringLiteral("x"));
         EXPECT_EQ(closed.count(), 2);
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -249,7 +267,7 @@ TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatfor
     TSplash about(platform);
     QSignalSpy closing(&about, &TSplash::closing);
 
-    whileModal([&] {
+    whileModal(&about, [&] {
         EXPECT_TRUE(about.isVisible());
         EXPECT_TRUE(about.isModal());
         EXPECT_FALSE(about.Timer1->isActive());
@@ -274,7 +292,7 @@ TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatfor
     EXPECT_EQ(platform.launches[1].second, QStringLiteral("https://typoscope.example.org"));
 
     // The timer stays stopped; the mail icon writes to support and closes.
-    whileModal([&] {
+    whileModal(&about, [&] {
         EXPECT_TRUE(about.Image3->isVisible());
         QTest::mouseClick(about.Image3, Qt::LeftButton, {}, QPoint(12, 12));
     });
