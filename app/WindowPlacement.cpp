@@ -31,18 +31,21 @@ QRect onScreen(QRect rect)
     const QScreen *screen = QGuiApplication::screenAt(rect.center());
     if (!screen)
         screen = QGuiApplication::screenAt(rect.topLeft());
-    if (!screen) {
-        // The screen it was on is gone: centre it on the primary one.
-        screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return rect;
-        const QRect available = screen->availableGeometry();
-        rect.setSize(rect.size().boundedTo(available.size()));
-        rect.moveCenter(available.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen(); // the screen it was on is gone
+    if (!screen)
         return rect;
-    }
-    // Keep the top edge reachable, where the title bar is.
+    // What fits stays as it was; a larger or stray rectangle is cut to the
+    // screen's free area and moved onto it, so a hostile placement cannot
+    // make a window of gigabytes nor hide it.
     const QRect available = screen->availableGeometry();
+    rect.setSize(rect.size().boundedTo(available.size()));
+    if (rect.right() > available.right())
+        rect.moveRight(available.right());
+    if (rect.bottom() > available.bottom())
+        rect.moveBottom(available.bottom());
+    if (rect.left() < available.left())
+        rect.moveLeft(available.left());
     if (rect.top() < available.top())
         rect.moveTop(available.top());
     return rect;

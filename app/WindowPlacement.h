@@ -12,8 +12,9 @@ namespace typoscope {
 // in the tray counts as minimised.
 FormPlacement capturePlacement(const QWidget &window, int backgroundIndex, int foregroundIndex);
 
-// Gives the window its stored normal rectangle, moved onto a screen when no
-// screen shows it any more, then its maximised or normal state. A window
+// Gives the window its stored normal rectangle, cut to the free area of the
+// screen it is on (or of the primary screen when none shows it) and moved
+// inside it, then its maximised or normal state. A window
 // stored minimised comes back normal (or maximised when it was maximised
 // before), never out of reach.
 void applyPlacement(QWidget &window, const FormPlacement &placement);
