@@ -141,9 +141,4 @@ void ProgramSettings::writeAtClose(const ClosingSettings &v) noexcept
     }
 }
 
-bool ProgramSettings::finalWrite()
-{
-    return m_storage.finalWrite();
-}
-
 } // namespace typoscope

@@ -72,7 +72,7 @@ public:
     // Loads the settings file into the image.
     ProgramSettings(Registry &registry, const QString &settingsFile);
     explicit ProgramSettings(Platform &platform);
-    // The final write of the image, unless finalWrite() already ran.
+    // The final write of the image.
     ~ProgramSettings();
     ProgramSettings(const ProgramSettings &) = delete;
     ProgramSettings &operator=(const ProgramSettings &) = delete;
@@ -89,14 +89,10 @@ public:
     // When the main window is destroyed: saves the placement only if the
     // close request did not (the program ended through an unhandled exception).
     void savePlacementIfNotSaved(const FormPlacement &placement);
-    bool placementSaved() const { return m_placementSaved; }
 
     // The close handler's writes, in their order, into the image and last the
     // registry. An error stops the remaining writes and is swallowed.
     void writeAtClose(const ClosingSettings &values) noexcept;
-
-    // Writes the image to the file (the program's last act on it).
-    bool finalWrite();
 
     IniStorage &storage() { return m_storage; }
     const QString &fileName() const { return m_storage.fileName(); }

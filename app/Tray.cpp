@@ -43,15 +43,9 @@ void Tray::setTrayAvailable(std::function<bool()> available)
     m_trayAvailable = std::move(available);
 }
 
-void Tray::setHideOnMinimize(bool hide)
-{
-    m_hideOnMinimize = hide;
-}
-
 bool Tray::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized() &&
-        m_hideOnMinimize && !m_hidden) {
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized() && !m_hidden) {
         // Hiding inside the state change confuses some window managers.
         QTimer::singleShot(0, this, [this] {
             if (m_window && m_window->isMinimized())

@@ -27,9 +27,6 @@ public:
 
     // Whether the desktop shows tray icons; asked at each minimise.
     void setTrayAvailable(std::function<bool()> available);
-    // Switches the hiding off (minimising then leaves a normal minimised
-    // window); on by default.
-    void setHideOnMinimize(bool hide);
 
     QSystemTrayIcon *icon() const { return m_icon; }
     bool isHiddenInTray() const { return m_hidden; }
@@ -50,7 +47,6 @@ private:
     std::function<bool()> m_trayAvailable;
     QSystemTrayIcon *m_icon = nullptr;
     QTimer *m_pendingClick = nullptr;
-    bool m_hideOnMinimize = true;
     bool m_hidden = false;
 };
 
