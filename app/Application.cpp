@@ -3,6 +3,8 @@
 #include "platform/SilentAbort.h"
 #include "platform/linux/LinuxPlatform.h"
 
+#include <QThread>
+
 namespace typoscope {
 
 TyposcopeApplication::TyposcopeApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -18,10 +20,14 @@ bool TyposcopeApplication::notify(QObject *receiver, QEvent *event)
     } catch (const SilentAbort &) {
         return false;
     } catch (...) {
-        if (m_mainForm)
+        if (m_mainForm) {
             m_mainForm->AppException();
-        else
-            exit(1);
+        } else {
+            // Before the main window exists: the start-up ends the program.
+            m_exceptionWithoutMainForm = true;
+            if (QThread::currentThread()->loopLevel() > 0)
+                exit(1);
+        }
         return false;
     }
 }
@@ -41,19 +47,37 @@ void TyposcopeWindows::show()
     mainForm.show();
 }
 
+int runTyposcope(TyposcopeApplication &app, Platform &platform)
+{
+    // Windows built so far are destroyed in the reverse order, as at any end:
+    // the destruction handler runs, the close handler does not.
+    struct MainFormRoute {
+        TyposcopeApplication &app;
+        ~MainFormRoute() { app.setMainForm(nullptr); }
+    };
+    app.forgetExceptionWithoutMainForm();
+    try {
+        TyposcopeWindows windows(platform);
+        MainFormRoute route{app};
+        app.setMainForm(&windows.mainForm);
+        // An exception while the windows were built ends the program before its loop.
+        if (app.exceptionWithoutMainForm() || windows.mainForm.endingThroughException())
+            return 1;
+        windows.show();
+        if (windows.mainForm.endingThroughException())
+            return 1;
+        const int result = app.exec();
+        return windows.mainForm.endingThroughException() ? 1 : result;
+    } catch (...) {
+        return 1;
+    }
+}
+
 int runTyposcope(int argc, char **argv)
 {
     TyposcopeApplication app(argc, argv);
     LinuxPlatform platform;
-    int result = 0;
-    {
-        TyposcopeWindows windows(platform);
-        app.setMainForm(&windows.mainForm);
-        windows.show();
-        result = app.exec();
-        app.setMainForm(nullptr);
-    }
-    return result;
+    return runTyposcope(app, platform);
 }
 
 } // namespace typoscope

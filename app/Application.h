@@ -35,11 +35,19 @@ public:
     TyposcopeApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
     void setMainForm(TMainForm *form) { m_mainForm = form; }
+    // An exception reached the loop while no main window was set.
+    bool exceptionWithoutMainForm() const { return m_exceptionWithoutMainForm; }
+    void forgetExceptionWithoutMainForm() { m_exceptionWithoutMainForm = false; }
 
 private:
     TMainForm *m_mainForm = nullptr;
+    bool m_exceptionWithoutMainForm = false;
 };
 
+// Builds the windows on the given platform and runs the loop. An exception
+// before the loop ends the program with status 1: the windows built so far
+// are destroyed, the close handler's writes do not happen.
+int runTyposcope(TyposcopeApplication &app, Platform &platform);
 int runTyposcope(int argc, char **argv);
 
 } // namespace typoscope

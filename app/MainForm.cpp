@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/ProgramSettings.h"
+#include "app/ToolTipPause.h"
 #include "app/Tray.h"
 #include "app/VersionQueries.h"
 #include "app/WindowPlacement.h"
@@ -16,25 +17,23 @@
 #include "samples/SamplesList.h"
 #include "sources/FolderScan.h"
 #include "sources/InstalledFontTable.h"
+#include "sources/ShellTree.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTreeView>
+#include <QThread>
 #include <QVBoxLayout>
-
-#include <utility>
 
 namespace typoscope {
 namespace {
@@ -58,7 +57,12 @@ QFont pointFont(const QString &family, int points)
 
 } // namespace
 
-TMainForm::TMainForm(Platform &platform, QWidget *parent) : QMainWindow(parent), m_platform(platform)
+TMainForm::TMainForm(Platform &platform, QWidget *parent)
+    : QMainWindow(parent), m_platform(platform), m_programEnd([](int exitCode) {
+          // Only a running loop can end; before it runs the start-up ends itself.
+          if (QThread::currentThread()->loopLevel() > 0)
+              QCoreApplication::exit(exitCode);
+      })
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("MainForm"));
@@ -67,12 +71,33 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent) : QMainWindow(parent),
     // The settings file is loaded while the window is loaded, before its creation handler.
     m_settings = std::make_unique<ProgramSettings>(m_platform);
     TTFinfo = std::make_unique<TVqTTFinfo>(m_platform);
+    m_toolTipPause = new ToolTipPause(this);
     buildActions();
-    buildControls();
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setHandleWidth(4);
+    splitter->setOpaqueResize(false); // drags as a line
+    splitter->setChildrenCollapsible(false);
+    buildTreePane(splitter);
+    buildSamplesPane(splitter);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({209, 490});
+    column->addWidget(splitter, 1);
+    buildInfoStrip(central);
+    column->addWidget(lbinfo);
+    setCentralWidget(central);
+    buildStatusBar();
+    applyListColour();
+
     buildMenus();
     m_tray = new Tray(
         this, poptray, [this] { return fontbox->count() > 0; }, this);
-    connect(this, &TMainForm::restoreRequested, m_tray, &Tray::Restore1Click);
+    trackMenuHints();
     FormCreate();
     // Commands are enabled or disabled whenever the program is idle.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -114,62 +139,11 @@ void TMainForm::buildActions()
     connect(acWindowsfonts, &QAction::triggered, this, &TMainForm::acWindowsfontsExecute);
 }
 
-void TMainForm::buildControls()
+void TMainForm::buildTreePane(QWidget *parent)
 {
-    auto *central = new QWidget(this);
-    auto *column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *splitter = new QSplitter(Qt::Horizontal, central);
-    splitter->setHandleWidth(4);
-    splitter->setOpaqueResize(false); // drags as a line
-    splitter->setChildrenCollapsible(false);
-
-    shellModel = new QFileSystemModel(this);
-    shellModel->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
-    // The tree does not watch the file system.
-    shellModel->setOption(QFileSystemModel::DontWatchForChanges, true);
-    shellModel->setReadOnly(true);
-    shellModel->setRootPath(QStringLiteral("/"));
-    // The model reads folders in the background; a listing taken before a
-    // folder was made can drop that folder's node after the user selected it.
-    // The selection is kept across such a refresh, without a rescan. Connected
-    // before the tree's selection model exists, so this runs ahead of it.
-    connect(shellModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &parent, int first, int last) {
-                for (QModelIndex node = selectedFolderNode(); node.isValid(); node = node.parent()) {
-                    if (node.parent() == parent && node.row() >= first && node.row() <= last) {
-                        m_folderKeptAcrossRefresh = CurrentFolder();
-                        return;
-                    }
-                }
-            });
-    connect(shellModel, &QAbstractItemModel::rowsRemoved, this, [this] {
-        const QString kept = std::exchange(m_folderKeptAcrossRefresh, QString());
-        if (kept.isEmpty())
-            return;
-        if (!m_platform.directoryExists(kept)) {
-            shellChange(); // really gone: the zero-entry texts
-            return;
-        }
-        m_restoringSelection = true;
-        selectFolder(kept);
-        m_restoringSelection = false;
-    });
-    shell = new QTreeView(splitter);
+    shell = new ShellTree(m_platform, parent);
     shell->setObjectName(QStringLiteral("shell"));
-    shell->setModel(shellModel);
-    for (int column = 1; column < shellModel->columnCount(); ++column)
-        shell->hideColumn(column);
-    shell->header()->hide();
-    shell->setRootIsDecorated(false);
-    shell->setIndentation(19);
-    shell->setFrameShape(QFrame::NoFrame);
     shell->setFont(pointFont(QStringLiteral("Tahoma"), 8));
-    shell->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    shell->setSelectionMode(QAbstractItemView::SingleSelection);
-    shell->setContextMenuPolicy(Qt::CustomContextMenu);
     shell->setStatusTip(kShellHint);
     shell->setToolTip(kShellHint);
     QPalette shellPalette = shell->palette();
@@ -180,19 +154,13 @@ void TMainForm::buildControls()
                           shellPalette.color(QPalette::Active, QPalette::HighlightedText));
     shell->setPalette(shellPalette);
     shell->setMinimumWidth(60);
-    // The selection, not the current node: the tree makes a node current when it
-    // takes the focus, which must not scan a folder the user never chose.
-    connect(shell->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { shellChange(); });
-    connect(shell, &QTreeView::clicked, this, [this] { shellClick(); });
-    connect(shell, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        // A right click selects the node under the pointer first.
-        const QModelIndex node = shell->indexAt(at);
-        if (node.isValid())
-            shell->setCurrentIndex(node);
-        PopupMenu2->popup(shell->viewport()->mapToGlobal(at));
-    });
+    connect(shell, &ShellTree::folderChanged, this, &TMainForm::shellChange);
+    connect(shell, &QTreeView::clicked, this, &TMainForm::shellClick);
+}
 
-    auto *rightPane = new QWidget(splitter);
+void TMainForm::buildSamplesPane(QWidget *parent)
+{
+    auto *rightPane = new QWidget(parent);
     auto *row = new QHBoxLayout(rightPane);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -203,14 +171,10 @@ void TMainForm::buildControls()
     fontbox->setToolTip(kSamplesHint);
     connect(fontbox, &SamplesList::popupRequested, this, &TMainForm::fontboxPopup);
     connect(fontbox, &SamplesList::left, this, [this] { fontbox->setToolTip({}); });
+    // A click, and a caret the user's keys moved, as a list box's selection change.
     connect(fontbox, &QAbstractItemView::clicked, this, &TMainForm::fontboxClick);
+    connect(fontbox, &SamplesList::caretMovedByUser, this, &TMainForm::fontboxClick);
     connect(fontbox, &SamplesList::aboutToScroll, this, &TMainForm::ShowScrollPosition);
-    // The tree fills folders as it reads them; keep the selected one in view.
-    connect(shellModel, &QFileSystemModel::directoryLoaded, this, [this] {
-        const QModelIndex node = selectedFolderNode();
-        if (node.isValid())
-            shell->scrollTo(node);
-    });
     row->addWidget(fontbox, 1);
 
     Colorpanel = new QWidget(rightPane);
@@ -222,27 +186,21 @@ void TMainForm::buildControls()
     fontboxcolors->setObjectName(QStringLiteral("fontboxcolors"));
     fontboxcolors->setStatusTip(kColorsHint);
     colorColumn->addWidget(fontboxcolors);
-    connect(fontboxcolors, &ColorGrid::changed, this, [this] {
-        applyListColour();
-        fontbox->viewport()->update();
-    });
+    connect(fontboxcolors, &ColorGrid::changed, this, &TMainForm::fontboxcolorsChange);
     row->addWidget(Colorpanel);
+}
 
-    splitter->addWidget(shell);
-    splitter->addWidget(rightPane);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({209, 490});
-    column->addWidget(splitter, 1);
-
-    lbinfo = new QPlainTextEdit(central);
+void TMainForm::buildInfoStrip(QWidget *parent)
+{
+    lbinfo = new QPlainTextEdit(parent);
     lbinfo->setObjectName(QStringLiteral("lbinfo"));
     lbinfo->setReadOnly(true);
     lbinfo->setFixedHeight(39);
     lbinfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    column->addWidget(lbinfo);
-    setCentralWidget(central);
+}
 
+void TMainForm::buildStatusBar()
+{
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
@@ -252,10 +210,12 @@ void TMainForm::buildControls()
         m_statusPanels[panel]->setTextFormat(Qt::PlainText);
     }
     m_statusPanels[0]->setFixedWidth(300);
+    // A long hint is clipped by its panel; it never widens the window.
+    m_statusPanels[1]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusPanels[1]->setMinimumWidth(0);
     StatusBar1->addWidget(m_statusPanels[0]);
     StatusBar1->addWidget(m_statusPanels[1], 1);
     setStatusBar(StatusBar1);
-    applyListColour();
 }
 
 void TMainForm::applyListColour()
@@ -265,12 +225,23 @@ void TMainForm::applyListColour()
     fontbox->setPalette(palette);
 }
 
+void TMainForm::fontboxcolorsChange()
+{
+    applyListColour();
+    fontbox->viewport()->update();
+}
+
+void TMainForm::cbfnameClick()
+{
+    fontbox->viewport()->update();
+}
+
 void TMainForm::buildMenus()
 {
     QMenuBar *MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     QMenu *file = MainMenu1->addMenu(QStringLiteral("File"));
-    file->addAction(QStringLiteral("Close"), this, [this] { close(); }); // Close1Click
+    file->addAction(QStringLiteral("Close"), this, &TMainForm::Close1Click);
 
     QMenu *open = MainMenu1->addMenu(QStringLiteral("Open"));
     open->addAction(acWindowsfonts);
@@ -291,12 +262,12 @@ void TMainForm::buildMenus()
     QMenu *font = MainMenu1->addMenu(QStringLiteral("Font"));
     addInstallItem(font);
 
-    QAction *options = MainMenu1->addAction(QStringLiteral("Options")); // Options1Click
-    connect(options, &QAction::triggered, this, &TMainForm::optionsRequested);
+    QAction *options = MainMenu1->addAction(QStringLiteral("Options"));
+    connect(options, &QAction::triggered, this, &TMainForm::Options1Click);
 
     QMenu *info = MainMenu1->addMenu(QStringLiteral("Info"));
     info->addAction(QStringLiteral("About"), this, &TMainForm::About1Click);
-    info->addAction(QStringLiteral("More.."), this, &TMainForm::moreRequested);
+    info->addAction(QStringLiteral("More.."), this, &TMainForm::More1Click);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -307,21 +278,34 @@ void TMainForm::buildMenus()
     PopupMenu1->addAction(acWinsample);
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(cbfname);
-    connect(cbfname, &QAction::toggled, this, [this] { fontbox->viewport()->update(); });
-
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    QAction *explore = PopupMenu2->addAction(QStringLiteral("Explore"), this, &TMainForm::Explore1Click);
-    PopupMenu2->setDefaultAction(explore);
-    PopupMenu2->addSeparator();
-    PopupMenu2->addAction(QStringLiteral("Open"), this, &TMainForm::Open1Click);
-    PopupMenu2->addAction(QStringLiteral("Properties"), this, &TMainForm::Properties2Click);
+    connect(cbfname, &QAction::toggled, this, &TMainForm::cbfnameClick);
 
     poptray = new QMenu(this);
     poptray->setObjectName(QStringLiteral("poptray"));
-    poptray->addAction(QStringLiteral("Exit"), this, [this] { close(); }); // Exit1Click
+    poptray->addAction(QStringLiteral("Exit"), this, &TMainForm::Exit1Click);
     poptray->addSeparator();
-    poptray->addAction(QStringLiteral("Restore"), this, &TMainForm::restoreRequested); // Restore1Click
+    poptray->addAction(QStringLiteral("Restore"), this, &TMainForm::Restore1Click);
+}
+
+void TMainForm::trackMenuHints()
+{
+    // A menu sends no hint for a disabled item, and a popup menu's hints stop
+    // at the menu; the item under the pointer is looked up instead.
+    for (QMenu *menu : findChildren<QMenu *>()) {
+        menu->setMouseTracking(true);
+        menu->installEventFilter(this);
+    }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            const QAction *item = menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            AppHint(item ? item->statusTip() : QString());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::FormCreate()
@@ -352,18 +336,30 @@ void TMainForm::FormCreate()
 void TMainForm::attachOptionsDialog(TForm3 &options)
 {
     m_options = &options;
-    connect(m_options, &TForm3::closed, this, [this] {
-        // A new size measures every row afresh; drawing then sets the final heights.
-        fontbox->entries().setAllRowHeights(measureItemHeight(sampleSize()));
-        fontbox->relayoutRows();
-        fontbox->viewport()->update();
-    });
+    connect(m_options, &TForm3::closed, this, &TMainForm::optionsClosed);
     const OptionsSettings loaded =
-        m_settings->readAtOptionsCreation(m_platform.specialFolder(SpecialFolder::Fonts),
-                                          [this](const QString &path) { return m_platform.directoryExists(path); });
+        m_settings->readAtOptionsCreation(m_platform.specialFolder(SpecialFolder::Fonts), [this](const QString &path) {
+            // A NUL ends the name the system sees: such a path names no folder of ours.
+            return !path.contains(QChar(u'\0')) && m_platform.directoryExists(path);
+        });
     m_options->FormCreate(loaded);
     if (!loaded.startFolder.isEmpty())
-        selectFolder(loaded.startFolder);
+        openStartFolder(loaded.startFolder);
+}
+
+void TMainForm::openStartFolder(const QString &folder)
+{
+    // A folder the tree cannot show starts at the Fonts folder, as a missing one does.
+    if (!selectFolder(folder))
+        selectFolder(m_platform.specialFolder(SpecialFolder::Fonts));
+}
+
+void TMainForm::optionsClosed()
+{
+    // A new size measures every row afresh; drawing then sets the final heights.
+    fontbox->entries().setAllRowHeights(measureItemHeight(sampleSize()));
+    fontbox->relayoutRows();
+    fontbox->viewport()->update();
 }
 
 void TMainForm::attachAboutBox(TSplash &about)
@@ -393,10 +389,40 @@ int TMainForm::sampleSize() const
     return m_options ? m_options->sampleSize() : kDefaultSampleSize;
 }
 
+void TMainForm::Close1Click()
+{
+    close();
+}
+
+void TMainForm::Options1Click()
+{
+    emit optionsRequested();
+}
+
 void TMainForm::About1Click()
 {
     if (m_aboutBox)
         m_aboutBox->About1Click(GetVersionText(m_platform));
+}
+
+void TMainForm::More1Click()
+{
+    emit moreRequested();
+}
+
+void TMainForm::Exit1Click()
+{
+    close();
+}
+
+void TMainForm::Restore1Click()
+{
+    m_tray->Restore1Click();
+}
+
+void TMainForm::AppMinimize()
+{
+    // Minimising is the tray's: it watches the window's state itself.
 }
 
 void TMainForm::FormShow()
@@ -445,29 +471,21 @@ void TMainForm::setStatusPanelText(int panel, const QString &text)
 
 QModelIndex TMainForm::selectedFolderNode() const
 {
-    const QModelIndexList selected = shell->selectionModel()->selectedRows();
-    return selected.isEmpty() ? QModelIndex() : selected.first();
+    return shell->selectedFolderNode();
 }
 
 QString TMainForm::CurrentFolder() const
 {
-    const QModelIndex node = selectedFolderNode();
-    return node.isValid() ? shellModel->filePath(node) : QString();
+    return shell->CurrentFolder();
 }
 
 bool TMainForm::selectFolder(const QString &path)
 {
-    const QModelIndex node = shellModel->index(path);
-    if (!node.isValid())
-        return false;
-    shell->setCurrentIndex(node);
-    return true;
+    return shell->selectFolder(path);
 }
 
 void TMainForm::shellChange()
 {
-    if (!m_folderKeptAcrossRefresh.isEmpty() || m_restoringSelection)
-        return;
     shell->setCursor(Qt::WaitCursor);
     fontbox->setUpdatesEnabled(false);
     QStringList FolderScanResult;
@@ -513,7 +531,12 @@ void TMainForm::AppException()
     // Ends at once and silently: the close handler's writes do not happen,
     // the windows are still destroyed normally.
     m_endingThroughException = true;
-    QCoreApplication::exit(1);
+    m_programEnd(1);
+}
+
+int TMainForm::toolTipHidePause() const
+{
+    return m_toolTipPause->pause();
 }
 
 void TMainForm::updateActions()
@@ -543,6 +566,8 @@ void TMainForm::fontboxClick()
     const SelectionInfo info = selectionInfoFor(path, m_platform, *TTFinfo);
     // The panel shows the lines; the widget keeps line feeds only.
     lbinfo->setPlainText(QString(info.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (info.namesShown)
+        m_toolTipPause->setPause(4000);
 }
 
 void TMainForm::ShowScrollPosition(bool byWheel)
@@ -562,21 +587,6 @@ void TMainForm::acWindowsfontsExecute()
 void TMainForm::acWindowsfontsUpdate()
 {
     acWindowsfonts->setEnabled(CurrentFolder() != m_platform.specialFolder(SpecialFolder::Fonts));
-}
-
-void TMainForm::Explore1Click()
-{
-    m_platform.shellExecute(ShellVerb::Explore, CurrentFolder());
-}
-
-void TMainForm::Open1Click()
-{
-    m_platform.shellExecute(ShellVerb::Open, CurrentFolder());
-}
-
-void TMainForm::Properties2Click()
-{
-    m_platform.shellExecute(ShellVerb::Properties, CurrentFolder());
 }
 
 void TMainForm::fontboxPopup(const QPoint &globalPosition)
@@ -606,10 +616,18 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        AppMinimize();
+}
+
 void TMainForm::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
-    ShowEmptyListNotice();
+    // The list is painted next in this same pass, with the notice.
+    fontbox->showEmptyListNotice(false);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)

@@ -11,14 +11,13 @@
 #include <QPersistentModelIndex>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
-class QFileSystemModel;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
-class QTreeView;
 
 namespace typoscope {
 
@@ -27,8 +26,10 @@ class TVqTTFinfo;
 class InstalledFontTable;
 class ProgramSettings;
 class SamplesList;
+class ShellTree;
 class TForm3;
 class TSplash;
+class ToolTipPause;
 class Tray;
 
 class TMainForm : public QMainWindow {
@@ -39,17 +40,12 @@ public:
 
     Platform &platform() const { return m_platform; }
 
-    // Controls, named as the window layout names them.
-    QTreeView *shell = nullptr;
-    QFileSystemModel *shellModel = nullptr;
+    // Controls other windows and the tests reach, named as the layout names them.
+    ShellTree *shell = nullptr;
     SamplesList *fontbox = nullptr;
-    QWidget *Colorpanel = nullptr;
-    ColorGrid *fontboxcolors = nullptr;
     QPlainTextEdit *lbinfo = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
 
     QMenu *PopupMenu1 = nullptr;
-    QMenu *PopupMenu2 = nullptr;
     QMenu *poptray = nullptr;
 
     QAction *acWindowsfonts = nullptr;
@@ -57,8 +53,6 @@ public:
     QAction *acCharmap = nullptr;
     QAction *acProperties = nullptr;
     QAction *acWinsample = nullptr;
-    QAction *acAdd = nullptr;
-    QAction *acRemove = nullptr;
     QAction *cbfname = nullptr;
 
     // Lists owned from creation to destruction.
@@ -86,7 +80,6 @@ public:
     ProgramSettings &settings() const { return *m_settings; }
     TSplash *startupSplash() const { return m_startupSplash.get(); }
     Tray *tray() const { return m_tray; }
-    void About1Click();
 
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString &text);
@@ -101,29 +94,50 @@ public:
     void shellChange();
     void ShowEmptyListNotice();
     void AppHint(const QString &hint);
-    // Ends the program at once after an unhandled exception: no close handler runs.
+    // Ends the program at once after an unhandled exception: no close handler
+    // runs. Before the main loop runs, the start-up sees endingThroughException
+    // and ends instead of running it.
     void AppException();
     bool endingThroughException() const { return m_endingThroughException; }
+    // How the program ends (exit code); tests record it instead.
+    void setProgramEnd(std::function<void(int)> end) { m_programEnd = std::move(end); }
+
+    // How long a tooltip stays up, in milliseconds; -1 for the style's own.
+    int toolTipHidePause() const;
 
     // Enables and disables the commands; runs whenever the program is idle.
     void updateActions();
 
+    // Menu handlers.
+    void Close1Click();
+    void Options1Click();
+    void About1Click();
+    void More1Click();
+    void Exit1Click();
+    void Restore1Click();
+    void AppMinimize();
+
 signals:
     void optionsRequested();
     void moreRequested();
-    void restoreRequested();
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void buildControls();
     void buildActions();
+    void buildTreePane(QWidget *parent);
+    void buildSamplesPane(QWidget *parent);
+    void buildInfoStrip(QWidget *parent);
+    void buildStatusBar();
     void buildMenus();
+    void trackMenuHints();
     void applyListColour();
     void FormCreate();
     void FormShow();
@@ -132,27 +146,32 @@ private:
 
     void shellClick();
     void fontboxClick();
+    void fontboxcolorsChange();
+    void cbfnameClick();
+    void optionsClosed();
     void ShowScrollPosition(bool byWheel);
     void acWindowsfontsExecute();
     void acWindowsfontsUpdate();
-    void Explore1Click();
-    void Open1Click();
-    void Properties2Click();
     void fontboxPopup(const QPoint &globalPosition);
+    void openStartFolder(const QString &folder);
 
     Platform &m_platform;
     std::unique_ptr<ProgramSettings> m_settings;
     std::unique_ptr<TVqTTFinfo> TTFinfo;
     std::unique_ptr<InstalledFontTable> m_installedFonts;
     std::unique_ptr<TSplash> m_startupSplash;
+    QWidget *Colorpanel = nullptr;
+    ColorGrid *fontboxcolors = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QAction *acAdd = nullptr;
+    QAction *acRemove = nullptr;
     TForm3 *m_options = nullptr;
     TSplash *m_aboutBox = nullptr;
     Tray *m_tray = nullptr;
+    ToolTipPause *m_toolTipPause = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    std::function<void(int)> m_programEnd;
     bool m_endingThroughException = false;
-    // The selected folder while the tree's model refreshes a listing.
-    QString m_folderKeptAcrossRefresh;
-    bool m_restoringSelection = false;
     bool m_shown = false;
 };
 

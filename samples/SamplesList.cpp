@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 namespace typoscope {
 
@@ -27,7 +28,7 @@ SamplesList::SamplesList(FontServices &fonts, QWidget *parent)
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_model->rowCount() > 0)
-            m_noticeShown = false;
+            m_noticeAsked = false;
     });
 }
 
@@ -54,12 +55,13 @@ int SamplesList::topIndex() const
     return std::clamp(verticalScrollBar()->value(), 0, std::max(0, count() - 1));
 }
 
-void SamplesList::showEmptyListNotice()
+void SamplesList::showEmptyListNotice(bool refresh)
 {
     if (count() > 0)
         return;
-    m_noticeShown = true;
-    viewport()->update();
+    m_noticeAsked = true;
+    if (refresh)
+        viewport()->update();
 }
 
 void SamplesList::relayoutRows()
@@ -70,7 +72,8 @@ void SamplesList::relayoutRows()
 void SamplesList::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
-    if (!m_noticeShown || count() > 0)
+    m_noticeOnScreen = std::exchange(m_noticeAsked, false) && count() == 0;
+    if (!m_noticeOnScreen)
         return;
     // At a third of the list's right and bottom edges, as measured in its parent.
     QPainter painter(viewport());
@@ -109,6 +112,20 @@ void SamplesList::mousePressEvent(QMouseEvent *event)
         return;
     }
     QListView::mousePressEvent(event);
+}
+
+void SamplesList::keyPressEvent(QKeyEvent *event)
+{
+    m_inKeyPress = true;
+    QListView::keyPressEvent(event);
+    m_inKeyPress = false;
+}
+
+void SamplesList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    if (m_inKeyPress && current.isValid())
+        emit caretMovedByUser();
 }
 
 void SamplesList::leaveEvent(QEvent *event)

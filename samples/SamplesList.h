@@ -24,9 +24,13 @@ public:
     // The path of the entry at the top of the visible part (the scroll position).
     int topIndex() const;
 
-    // Draws "No font files to display.." until entries arrive again.
-    void showEmptyListNotice();
-    bool emptyListNoticeShown() const { return m_noticeShown; }
+    // Draws "No font files to display.." on an empty list. The notice is not
+    // part of the list's own painting: its next repaint removes it. Without
+    // refresh the notice waits for the list's next paint (the main window asks
+    // from its own paint, which paints the list next).
+    void showEmptyListNotice(bool refresh = true);
+    // Whether the notice is on screen, or asked for and not yet painted.
+    bool emptyListNoticeShown() const { return m_noticeAsked || m_noticeOnScreen; }
 
     // Asks for a new layout of the rows after heights changed.
     void relayoutRows();
@@ -38,6 +42,9 @@ signals:
     void popupRequested(const QPoint &globalPosition);
     // The pointer left the list.
     void left();
+    // The user's keys moved the caret (arrows, pages, Home/End, type-ahead),
+    // never a caret set by the program.
+    void caretMovedByUser();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,11 +52,15 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     FontServices &m_fonts;
     FontEntryModel *m_model;
-    bool m_noticeShown = false;
+    bool m_noticeAsked = false;
+    bool m_noticeOnScreen = false;
+    bool m_inKeyPress = false;
     bool m_focusCameWithPress = false;
     bool m_inWheel = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/SilentAbort.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/SamplesList.h"
+#include "sources/ShellTree.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>

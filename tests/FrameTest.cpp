@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/SamplesList.h"
+#include "sources/ShellTree.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ TEST(FrameMainForm, StartsWithItsControlsMenusAndCaption)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("MainForm"));
     for (const char *name : {"shell", "fontbox", "Colorpanel", "fontboxcolors", "lbinfo", "StatusBar1"})
         EXPECT_NE(form.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(form.Colorpanel->width(), 15);
+    EXPECT_EQ(form.findChild<QWidget *>(QStringLiteral("Colorpanel"))->width(), 15);
     EXPECT_EQ(form.lbinfo->height(), 39);
 
     QStringList menus;
@@ -64,8 +65,9 @@ TEST(FrameMainForm, StartsWithItsControlsMenusAndCaption)
               (QStringList{QStringLiteral("Install font"), QStringLiteral("Character Map"), QStringLiteral("-"),
                            QStringLiteral("Properties"), QStringLiteral("Windows Sample"), QStringLiteral("-"),
                            QStringLiteral("Font Names..")}));
-    EXPECT_EQ(menuTexts(form.PopupMenu2), (QStringList{QStringLiteral("Explore"), QStringLiteral("-"),
-                                                       QStringLiteral("Open"), QStringLiteral("Properties")}));
+    EXPECT_EQ(menuTexts(form.findChild<QMenu *>(QStringLiteral("PopupMenu2"))),
+              (QStringList{QStringLiteral("Explore"), QStringLiteral("-"), QStringLiteral("Open"),
+                           QStringLiteral("Properties")}));
     EXPECT_EQ(menuTexts(form.poptray),
               (QStringList{QStringLiteral("Exit"), QStringLiteral("-"), QStringLiteral("Restore")}));
     EXPECT_EQ(form.acInstallfont->text(), QStringLiteral("Install font."));

@@ -1,0 +1,55 @@
+#pragma once
+// `shell`: the folder tree. Folders only, listed in the background by a model
+// that never opens a file; the selected folder kept across the model's
+// refreshes; the folder commands of its menu `PopupMenu2`.
+// Threading: user-interface thread.
+
+#include <QTreeView>
+
+#include <QString>
+
+class QFileSystemModel;
+class QMenu;
+
+namespace typoscope {
+
+class Platform;
+
+class ShellTree : public QTreeView {
+    Q_OBJECT
+public:
+    ShellTree(Platform &platform, QWidget *parent = nullptr);
+
+    // The path of the folder selected in the tree; empty when none is.
+    QString CurrentFolder() const;
+    QModelIndex selectedFolderNode() const;
+    // Selects a folder; the selection change is reported as folderChanged.
+    // Returns false when the tree cannot show that path.
+    bool selectFolder(const QString &path);
+
+    QMenu *popupMenu() const { return m_popup; }
+    void Explore1Click();
+    void Open1Click();
+    void Properties2Click();
+
+signals:
+    // The selected folder changed: by the user, by the program, or by the
+    // folder's removal; never by a refresh that kept it.
+    void folderChanged();
+
+private:
+    void buildModel();
+    void buildMenu();
+    void keepSelectionBeforeRemoval(const QModelIndex &parent, int first, int last);
+    void restoreSelectionAfterRemoval();
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+
+    Platform &m_platform;
+    QFileSystemModel *m_model = nullptr;
+    QMenu *m_popup = nullptr;
+    // The selected folder while the model refreshes a listing.
+    QString m_folderKeptAcrossRefresh;
+    bool m_restoringSelection = false;
+};
+
+} // namespace typoscope
