@@ -3,14 +3,17 @@
 #include "platform/linux/SessionFontPublisher.h"
 #include "support/MainFormHarness.h"
 #include "support/RecordingPlatform.h"
+#include "support/SessionBus.h"
 #include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,15 @@ QStringList readInAnotherProcess(const QString &folder)
     }
     return paths;
 }
+
+// Counts the session's font-change signals, as our helpers listen for them.
+class FontChangeListener : public QObject {
+    Q_OBJECT
+public:
+    int received = 0;
+public slots:
+    void fontChange() { ++received; }
+};
 
 } // namespace
 
@@ -176,3 +188,23 @@ TEST(OperationsTemporaryLoads, ThePlatformsBroadcastPublishesInTheSessionFolderU
     platform.reset();
     EXPECT_FALSE(readInAnotherProcess(fontPublicationFolder()).contains(fonts.second));
 }
+
+TEST(OperationsTemporaryLoads, EachBroadcastIsAnnouncedOnTheSessionBus)
+{
+    if (privateSessionBusAddress().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    QDBusConnection listening = QDBusConnection::connectToBus(privateSessionBusAddress(), QStringLiteral("listener"));
+    FontChangeListener listener;
+    ASSERT_TRUE(listening.connect(QString(), kFontChangeObjectPath, kFontChangeInterface, kFontChangeSignal, &listener,
+                                  SLOT(fontChange())));
+    const TwoFonts fonts;
+    {
+        LinuxPlatform platform;
+        platform.broadcastFontChange({fonts.first});
+        platform.broadcastFontChange({});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listener.received == 2; }, 10000));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
+}
+
+#include "OperationsTemporaryLoadsTest.moc"
