@@ -152,7 +152,7 @@ TEST(FrameFolderScan, ASelectedFolderSurvivesTheTreesBackgroundListing)
     // before the folder existed must not take the selection or the entries away.
     LinuxPlatform platform;
     TMainForm form(platform);
-    QSignalSpy loaded(form.shellModel, &QFileSystemModel::directoryLoaded);
+    QSignalSpy loaded(qobject_cast<QFileSystemModel *>(form.shell->model()), &QFileSystemModel::directoryLoaded);
     form.selectFolder(test::TestEnvironment::instance().fontsFolder);
     const QString folder = folderWithFiles({QStringLiteral("kept.ttf")});
     ASSERT_TRUE(form.selectFolder(folder));
