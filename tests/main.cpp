@@ -15,13 +15,19 @@ namespace {
 // every later exec() returning at once until the main loop runs, which the
 // tests never start: later modal dialogs and waits would then pass or fail
 // by accident. After each test a nested loop must still run; if it does not,
-// the test is named and the state cleared by one turn of the main loop.
+// the test is named, the state cleared by one turn of the main loop so the
+// rest can run, and the binary fails.
 class NestedLoopsStillRun : public testing::EmptyTestEventListener {
+public:
+    static inline bool s_anyEnded = false;
+
+private:
     void OnTestEnd(const testing::TestInfo &test) override
     {
         if (nestedLoopRuns())
             return;
-        std::fprintf(stderr, "[  NOTE    ] %s.%s ended the program's event loop; cleared for the next test\n",
+        s_anyEnded = true;
+        std::fprintf(stderr, "[  FAILED  ] %s.%s ended the program's event loop; cleared for the next test\n",
                      test.test_suite_name(), test.name());
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
@@ -46,5 +52,6 @@ int main(int argc, char **argv)
     typoscope::TyposcopeApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NestedLoopsStillRun);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return NestedLoopsStillRun::s_anyEnded ? 1 : result;
 }
