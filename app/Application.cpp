@@ -1,7 +1,11 @@
 #include "app/Application.h"
 
+#include "app/StartRequest.h"
+
 #include "platform/SilentAbort.h"
 #include "platform/linux/LinuxPlatform.h"
+
+#include <QDir>
 
 namespace typoscope {
 
@@ -26,12 +30,13 @@ bool TyposcopeApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-TyposcopeWindows::TyposcopeWindows(Platform &platform)
+TyposcopeWindows::TyposcopeWindows(Platform &platform, const StartRequest &start)
     : mainForm(platform), promo(&mainForm), options(&mainForm), about(platform)
 {
     QObject::connect(&mainForm, &TMainForm::moreRequested, &promo, &QDialog::exec);
     QObject::connect(&mainForm, &TMainForm::optionsRequested, &options, &QDialog::exec);
-    mainForm.attachOptionsDialog(options);
+    mainForm.attachOptionsDialog(options, start.folder);
+    selectStartEntries(mainForm, start.files);
     mainForm.attachAboutBox(about);
 }
 
@@ -43,11 +48,18 @@ void TyposcopeWindows::show()
 
 int runTyposcope(int argc, char **argv)
 {
+    // Before the application object: help and version need no display.
+    const CommandLine commandLine =
+        parseCommandLine(decodeArguments(argc, argv), QCoreApplication::applicationVersion());
+    if (commandLine.action != CommandLine::Action::Start)
+        return finishCommandLine(commandLine);
     TyposcopeApplication app(argc, argv);
     LinuxPlatform platform;
+    const StartRequest start = resolveStartPaths(commandLine.paths, QDir::currentPath(), platformPathProbe(platform));
+    printStartMessages(start);
     int result = 0;
     {
-        TyposcopeWindows windows(platform);
+        TyposcopeWindows windows(platform, start);
         app.setMainForm(&windows.mainForm);
         windows.show();
         result = app.exec();

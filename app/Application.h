@@ -2,6 +2,7 @@
 // The program entry: the application object that routes exceptions, and the
 // start-up that creates the platform and the windows in their order.
 
+#include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "app/PromoWindow.h"
 #include "app/options.h"
@@ -16,9 +17,9 @@ class Platform;
 // The program's windows, created in their order and destroyed in the reverse
 // one, so the main window last: main window (its creation makes the start-up
 // splash), promotional window, options dialog (its creation opens the start
-// folder), about box.
+// folder; a folder from the command line in its place), about box.
 struct TyposcopeWindows {
-    explicit TyposcopeWindows(Platform &platform);
+    explicit TyposcopeWindows(Platform &platform, const StartRequest &start = {});
     // Shows the main window with its stored placement (maximised when none).
     void show();
 

@@ -349,7 +349,7 @@ void TMainForm::FormCreate()
     fontbox->setItemDelegate(new SampleDelegate(m_platform, *m_installedFonts, settings, LastSampleFace, *fontbox));
 }
 
-void TMainForm::attachOptionsDialog(TForm3 &options)
+void TMainForm::attachOptionsDialog(TForm3 &options, const QString &commandLineFolder)
 {
     m_options = &options;
     connect(m_options, &TForm3::closed, this, [this] {
@@ -362,6 +362,8 @@ void TMainForm::attachOptionsDialog(TForm3 &options)
         m_settings->readAtOptionsCreation(m_platform.specialFolder(SpecialFolder::Fonts),
                                           [this](const QString &path) { return m_platform.directoryExists(path); });
     m_options->FormCreate(loaded);
+    if (!commandLineFolder.isEmpty() && selectFolder(commandLineFolder))
+        return;
     if (!loaded.startFolder.isEmpty())
         selectFolder(loaded.startFolder);
 }
