@@ -75,7 +75,7 @@ folder-default)
   }
   gio_default() {
     env -i PATH="$PATH" HOME="$root" XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" \
-      XDG_CONFIG_HOME="$config" XDG_CONFIG_DIRS="$config" gio mime "$1" | head -n 1
+      XDG_CONFIG_HOME="$config" XDG_CONFIG_DIRS="$config" gio mime "$1" | awk 'NR == 1'
   }
   update-desktop-database "$data/applications"
   before=$(query inode/directory) gio_before=$(gio_default inode/directory)
