@@ -4,6 +4,7 @@
 
 #include "platform/SilentAbort.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/TerminationRequests.h"
 
 #include <QDir>
 
@@ -54,6 +55,7 @@ int runTyposcope(int argc, char **argv)
     if (commandLine.action != CommandLine::Action::Start)
         return finishCommandLine(commandLine);
     TyposcopeApplication app(argc, argv);
+    TerminationRequests termination;
     LinuxPlatform platform;
     const StartRequest start = resolveStartPaths(commandLine.paths, QDir::currentPath(), platformPathProbe(platform));
     printStartMessages(start);
@@ -61,6 +63,7 @@ int runTyposcope(int argc, char **argv)
     {
         TyposcopeWindows windows(platform, start);
         app.setMainForm(&windows.mainForm);
+        QObject::connect(&termination, &TerminationRequests::requested, &windows.mainForm, &QWidget::close);
         windows.show();
         result = app.exec();
         app.setMainForm(nullptr);

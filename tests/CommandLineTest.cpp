@@ -16,9 +16,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 
 using namespace typoscope;
@@ -246,7 +248,7 @@ namespace {
 struct ProgramRun {
     explicit ProgramRun(const QStringList &arguments)
     {
-        const QString home = TestEnvironment::makeFolder(QStringLiteral("program-home"));
+        home = TestEnvironment::makeFolder(QStringLiteral("program-home"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -274,9 +276,42 @@ struct ProgramRun {
         }
         return error;
     }
+    QString home;
     QProcess process;
     QString error;
 };
+
+} // namespace
+
+namespace {
+
+// Whether the process handles SIGTERM yet (bit 15 of its caught-signal mask):
+// from then on a termination request closes it as its close box does.
+bool catchesTermination(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+// Closes the program as a session end would, once it listens for that.
+void closeByTermination(ProgramRun &run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!catchesTermination(run.process.processId()) && timer.elapsed() < 30000 &&
+           run.process.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(catchesTermination(run.process.processId()));
+    run.process.terminate();
+    ASSERT_TRUE(run.process.waitForFinished(30000));
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+}
 
 } // namespace
 
@@ -314,17 +349,26 @@ TEST(CommandLineProgram, AMissingPathIsReportedAndTheProgramStartsAsUsual)
     EXPECT_TRUE(error.contains(QStringLiteral("typoscope: \"/nowhere/at/all.ttf\": no such file or folder\n")))
         << error.toStdString();
     EXPECT_FALSE(run.process.waitForFinished(1500)) << "the program ended: " << error.toStdString();
+    // The usual start of a new user: the Fonts folder.
+    closeByTermination(run);
+    const QSettings settings(settingsFilePath(run.home + QStringLiteral("/.config")), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("Last/Open")).toString(), run.home + QStringLiteral("/.local/share/fonts"));
 }
 
-TEST(CommandLineProgram, AFolderAndFontFilesStartWithoutComplaint)
+TEST(CommandLineProgram, AFolderOrFontFilesOpenTheirFolderAndItIsTheLastFolderAtClose)
 {
     const QString dejavu = QFileInfo(debianFont(QStringLiteral("DejaVuSans.ttf"))).path();
     for (const QStringList &arguments :
          {QStringList{dejavu},
           QStringList{dejavu + QStringLiteral("/DejaVuSans.ttf"), dejavu + QStringLiteral("/DejaVuSerif.ttf")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
         ProgramRun run(arguments);
-        EXPECT_FALSE(run.process.waitForFinished(3000));
-        const QString error = run.waitForError(QStringLiteral("typoscope:"), 0);
+        // A termination request closes the window the usual way: the settings are written.
+        closeByTermination(run);
+        const QString error = run.waitForError(QStringLiteral("typoscope:"), 0) +
+                              QString::fromLocal8Bit(run.process.readAllStandardError());
         EXPECT_FALSE(error.contains(QStringLiteral("typoscope:"))) << error.toStdString();
+        const QSettings settings(settingsFilePath(run.home + QStringLiteral("/.config")), QSettings::IniFormat);
+        EXPECT_EQ(settings.value(QStringLiteral("Last/Open")).toString(), dejavu);
     }
 }
