@@ -39,6 +39,8 @@ files)
   ;;
 validate)
   desktop-file-validate "$apps"/*.desktop
+  # The font viewer's entry is installed with its program; it is checked now.
+  desktop-file-validate "$here/$id.FontView.desktop"
   appstreamcli validate --no-net "$dest/usr/share/metainfo/$id.metainfo.xml"
   ;;
 manpage)
