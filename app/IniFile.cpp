@@ -1,9 +1,10 @@
 #include "app/IniFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -176,6 +177,7 @@ void IniFile::clear()
     m_sections.clear();
     m_sectionsByName.clear();
     m_complete = true;
+    m_incompleteReason.clear();
     m_hadByteOrderMark = false;
 }
 
@@ -189,6 +191,8 @@ bool IniFile::load(const QString &fileName)
     // Only a regular file is opened: a FIFO would block, a folder cannot be read.
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         m_complete = false;
+        m_incompleteReason = info.isFile() ? QStringLiteral("it cannot be read: ") + file.errorString()
+                                           : QStringLiteral("it is not a regular file");
         return false;
     }
     QByteArray data = file.read(kMaxFileSize);
@@ -204,6 +208,11 @@ bool IniFile::load(const QString &fileName)
     }
     loadFromData(data);
     m_complete = complete;
+    if (!complete)
+        m_incompleteReason = file.error() == QFileDevice::NoError
+                                 ? QStringLiteral("it is larger than %1 MB, so it was read only in part")
+                                       .arg(kMaxFileSize / (1024 * 1024))
+                                 : QStringLiteral("it could not be read whole: ") + file.errorString();
     return complete;
 }
 
@@ -298,24 +307,24 @@ QByteArray IniFile::toData() const
     return out;
 }
 
-bool IniFile::write(const QString &fileName) const
+bool IniFile::write(const QString &fileName, QString *whyNot) const
 {
-    if (!m_complete || isMarkedReadOnly(fileName))
+    const auto fail = [whyNot](const QString &reason) {
+        if (whyNot)
+            *whyNot = reason;
         return false;
+    };
+    if (isMarkedReadOnly(fileName))
+        return fail(QString());
+    if (!m_complete)
+        return fail(m_incompleteReason);
     const QFileInfo info(fileName);
     if (info.exists() && !info.isFile())
-        return false;
+        return fail(QStringLiteral("it is not a regular file"));
     if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = toData();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+        return fail(QStringLiteral("the folder %1 cannot be created").arg(info.absolutePath()));
+    const QString error = replaceFileContents(fileName, toData());
+    return error.isEmpty() || fail(error);
 }
 
 const IniFile::Entry *IniFile::find(const QString &section, const QString &key) const

@@ -41,8 +41,10 @@ public:
     // Replaces the file atomically (temporary file in the same folder, then
     // rename), keeping its permissions and creating missing folders. Does
     // nothing and returns false when the file is marked read-only, when the
-    // image was loaded incompletely, or when the write fails.
-    bool write(const QString &fileName) const;
+    // image was loaded incompletely, or when the write fails. whyNot then
+    // receives the reason in words, except for a read-only file, which is
+    // loaded but never written by rule.
+    bool write(const QString &fileName, QString *whyNot = nullptr) const;
     QByteArray toData() const;
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
@@ -91,6 +93,7 @@ private:
     std::vector<Section> m_sections;
     QHash<QString, std::vector<qsizetype>> m_sectionsByName; // case-folded
     bool m_complete = true;
+    QString m_incompleteReason;
     bool m_hadByteOrderMark = false;
 };
 

@@ -338,7 +338,7 @@ void TMainForm::FormCreate()
     fontbox->setItemDelegate(new SampleDelegate(m_platform, *m_installedFonts, settings, LastSampleFace, *fontbox));
 }
 
-void TMainForm::attachOptionsDialog(TForm3 &options)
+void TMainForm::attachOptionsDialog(TForm3 &options, const QString &commandLineFolder)
 {
     m_options = &options;
     connect(m_options, &TForm3::closed, this, &TMainForm::optionsClosed);
@@ -348,6 +348,8 @@ void TMainForm::attachOptionsDialog(TForm3 &options)
             return !path.contains(QChar(u'\0')) && m_platform.directoryExists(path);
         });
     m_options->FormCreate(loaded);
+    if (!commandLineFolder.isEmpty() && selectFolder(commandLineFolder))
+        return;
     if (!loaded.startFolder.isEmpty())
         openStartFolder(loaded.startFolder);
 }

@@ -43,7 +43,7 @@ enum class SpecialFolder {
 };
 
 struct DirectoryEntry {
-    QString name; // as stored on disk, decoded with QFile::decodeName
+    QString name; // as stored on disk, decoded with decodePath
     bool isDirectory = false;
 };
 
@@ -65,7 +65,7 @@ public:
     // Directory enumeration; nullopt when the enumeration cannot start.
     virtual std::optional<std::vector<DirectoryEntry>> enumerateDirectory(const QString &folder) = 0;
     // Calls the sink with every name of a folder in its on-disk bytes (decode
-    // with QFile::decodeName); false when the enumeration cannot start. The
+    // with decodePath); false when the enumeration cannot start. The
     // path for big folders: nothing is decoded that the caller does not keep.
     virtual bool
     forEachDirectoryEntry(const QString &folder,

@@ -1,8 +1,7 @@
 #include "sources/FolderScan.h"
 
+#include "platform/PathCodec.h"
 #include "platform/Platform.h"
-
-#include <QFile>
 
 namespace typoscope {
 namespace {
@@ -36,7 +35,7 @@ QString joinDecoded(const QString &prefix, QByteArrayView name)
 {
     for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            return prefix + QFile::decodeName(QByteArray::fromRawData(name.data(), name.size()));
+            return prefix + decodePath(name);
     }
     QString entry(prefix.size() + name.size(), Qt::Uninitialized);
     QChar *out = entry.data();

@@ -96,8 +96,8 @@ protected:
 
 TEST_F(FontLayerDraw, DrawsTheLoadedFileEvenWhenAnInstalledFontSharesItsName)
 {
-    const QString installed = writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("TwinBox.ttf"),
-                                           SfntBuilder().setFamily(QStringLiteral("Twin Face")).build());
+    const RemovedAtExit installed(writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("TwinBox.ttf"),
+                                               SfntBuilder().setFamily(QStringLiteral("Twin Face")).build()));
     fonts.rescanInstalledFonts();
     const QString loaded =
         writeFixture(folder, QStringLiteral("TwinBar.ttf"),
@@ -121,17 +121,14 @@ TEST_F(FontLayerDraw, DrawsTheLoadedFileEvenWhenAnInstalledFontSharesItsName)
     QImage after = canvas(200, 60);
     draw(fonts, after, rect, fontNamed(QStringLiteral("Twin Face")), text);
     EXPECT_EQ(after, before);
-
-    QFile::remove(installed);
-    fonts.rescanInstalledFonts();
 }
 
 TEST_F(FontLayerDraw, FindsALoadedFaceByItsFirst31Characters)
 {
     const QString longName = QStringLiteral("A Font Whose Full Name Is 32 Ch"); // 31 ...
     const QString family = longName + QStringLiteral("s");                      // ... and 32
-    const QString installed = writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("LongBox.ttf"),
-                                           SfntBuilder().setFamily(longName + QStringLiteral("!")).build());
+    const RemovedAtExit installed(writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("LongBox.ttf"),
+                                               SfntBuilder().setFamily(longName + QStringLiteral("!")).build()));
     fonts.rescanInstalledFonts();
     const QString loaded = writeFixture(folder, QStringLiteral("LongBar.ttf"),
                                         SfntBuilder().setFamily(family).setStyle(GlyphStyle::Bar).build());
@@ -141,8 +138,6 @@ TEST_F(FontLayerDraw, FindsALoadedFaceByItsFirst31Characters)
     EXPECT_GT(inkedPixels(image), 0);
     EXPECT_LE(inkedPixels(image), kBarInkAtMost);
     fonts.removeFontResource(loaded);
-    QFile::remove(installed);
-    fonts.rescanInstalledFonts();
 }
 
 TEST_F(FontLayerDraw, DrawsEachFaceOfACollectionByItsName)

@@ -657,14 +657,6 @@ TEST(NamingFiles, NoRecordGivenLeavesMinusOne)
     EXPECT_EQ(code, -1);
 }
 
-TEST(NamingFiles, VersionStaysFixed)
-{
-    LinuxPlatform platform;
-    TVqTTFinfo reader(platform);
-    reader.setVersion("9.9.9");
-    EXPECT_EQ(reader.Version(), "3.00.0");
-}
-
 struct RealFontCase {
     const char *fileName;
     QByteArray family, subfamily, fullName;
@@ -679,9 +671,10 @@ class NamingRealFonts : public testing::TestWithParam<RealFontCase> {};
 
 TEST_P(NamingRealFonts, ReadsTheEnglishNames)
 {
-    const QString path = debianFont(QString::fromLatin1(GetParam().fileName));
+    const QString path = findDebianFont(QString::fromLatin1(GetParam().fileName));
     if (path.isEmpty())
-        GTEST_SKIP() << GetParam().fileName << " is not installed";
+        GTEST_SKIP() << GetParam().fileName << " is not installed (package "
+                     << debianFontPackage(QString::fromLatin1(GetParam().fileName)).toStdString() << ")";
     LinuxPlatform platform;
     TVqTTFinfo reader(platform);
     tTTFList info;

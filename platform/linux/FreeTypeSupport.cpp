@@ -1,6 +1,6 @@
 #include "platform/linux/FreeTypeSupport.h"
 
-#include <QFile>
+#include "platform/PathCodec.h"
 
 #include <hb-ft.h>
 
@@ -55,7 +55,7 @@ std::shared_ptr<FontFile> FontFile::open(const QString &path)
 {
     if (path.isEmpty())
         return nullptr;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return nullptr;
     struct stat info;

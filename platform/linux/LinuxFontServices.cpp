@@ -1,12 +1,12 @@
 #include "platform/linux/LinuxFontServices.h"
 
+#include "platform/PathCodec.h"
 #include "platform/linux/FontFileNames.h"
 #include "platform/linux/FreeTypeSupport.h"
 #include "platform/linux/InstalledFontIndex.h"
 #include "platform/linux/LoadedFontTable.h"
 #include "platform/linux/TextRenderer.h"
 
-#include <QFile>
 #include <QPainter>
 
 #include <cerrno>
@@ -154,7 +154,7 @@ bool LinuxFontServices::createScalableFontResource(const QString &resourceFile, 
     bytes.append('\0');
     // Never through a link and never over an existing file: in a shared
     // folder another user could have planted either.
-    const QByteArray path = QFile::encodeName(resourceFile);
+    const QByteArray path = encodePath(resourceFile);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/FontPublication.h"
+#include "platform/PathCodec.h"
 #include "platform/Version.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
@@ -34,7 +35,7 @@ QString environmentFolder(const char *name, const QString &fallback)
     const QByteArray value = qgetenv(name);
     // The XDG rules ignore relative paths.
     if (!value.isEmpty() && value.startsWith('/'))
-        return cleanAbsolutePath(QFile::decodeName(value));
+        return cleanAbsolutePath(decodePath(value));
     return cleanAbsolutePath(fallback);
 }
 
@@ -70,6 +71,12 @@ private:
     struct stat m_info;
 };
 
+// A file URL that names the path's exact bytes, whatever their encoding.
+QUrl localFileUrl(const QString &path)
+{
+    return QUrl::fromEncoded("file://" + encodePath(path).toPercentEncoding("/"));
+}
+
 bool isDirectoryEntry(DIR *dir, const dirent *entry)
 {
     if (entry->d_type == DT_DIR)
@@ -91,7 +98,7 @@ void showBuiltInProperties(const QString &path)
 
 void openWithDefaultHandler(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    QDesktopServices::openUrl(localFileUrl(path));
 }
 
 void askFileManager(const QString &method, const QString &path, void (*fallback)(const QString &))
@@ -120,7 +127,7 @@ QString fileUri(const QString &path)
 {
     // From the path's bytes, every byte outside the unreserved set escaped:
     // blanks, quotes, line breaks and any encoding reach the receiver intact.
-    return QStringLiteral("file://") + QString::fromLatin1(QFile::encodeName(path).toPercentEncoding("/"));
+    return QStringLiteral("file://") + QString::fromLatin1(encodePath(path).toPercentEncoding("/"));
 }
 
 QString cleanAbsolutePath(const QString &path)
@@ -185,7 +192,7 @@ std::optional<std::vector<DirectoryEntry>> LinuxPlatform::enumerateDirectory(con
 {
     std::vector<DirectoryEntry> entries;
     const bool started = forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
-        entries.push_back({QFile::decodeName(name.toByteArray()), isDirectory});
+        entries.push_back({decodePath(name), isDirectory});
     });
     if (!started)
         return std::nullopt;
@@ -196,7 +203,7 @@ bool LinuxPlatform::forEachDirectoryEntry(const QString &folder, const std::func
 {
     if (folder.isEmpty())
         return false;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(encodePath(folder).constData());
     if (!dir)
         return false;
     while (const dirent *entry = ::readdir(dir)) {
@@ -214,19 +221,19 @@ bool LinuxPlatform::forEachDirectoryEntry(const QString &folder, const std::func
 bool LinuxPlatform::fileExists(const QString &path)
 {
     struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !path.isEmpty() && ::stat(encodePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool LinuxPlatform::directoryExists(const QString &path)
 {
     struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !path.isEmpty() && ::stat(encodePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::unique_ptr<RandomAccessFile> LinuxPlatform::openRegularFile(const QString &path, int &errorCode)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         errorCode = errno;
         return nullptr;
@@ -248,7 +255,7 @@ std::unique_ptr<RandomAccessFile> LinuxPlatform::openRegularFile(const QString &
 
 bool LinuxPlatform::deleteFile(const QString &path)
 {
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    return ::unlink(encodePath(path).constData()) == 0;
 }
 
 bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIfExists)
@@ -262,7 +269,7 @@ bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIf
     }
     // Written beside the target and moved into place, so a failed copy never
     // leaves a half-written font behind.
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray target = encodePath(to);
     QByteArray temporary = target + ".typoscope-XXXXXX";
     const int out = ::mkstemp(temporary.data());
     if (out < 0) {
@@ -378,7 +385,7 @@ bool LinuxPlatform::shellExecute(ShellVerb verb, const QString &target, const QS
     const QFileInfo info(target);
     if (!parameters.isEmpty() && info.isFile() && info.isExecutable())
         return QProcess::startDetached(target, {parameters});
-    const QUrl url = QDir::isAbsolutePath(target) ? QUrl::fromLocalFile(target) : QUrl(target);
+    const QUrl url = QDir::isAbsolutePath(target) ? localFileUrl(target) : QUrl(target);
     return QDesktopServices::openUrl(url);
 }
 

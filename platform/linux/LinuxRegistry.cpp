@@ -1,13 +1,14 @@
 #include "platform/linux/LinuxRegistry.h"
 
 #include "platform/CaseFold.h"
+#include "platform/FileReplace.h"
+#include "platform/PathCodec.h"
 #include "platform/linux/LinuxFontServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
@@ -37,7 +38,7 @@ QString keyPathKey(const QString &path)
 
 bool syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -75,11 +76,25 @@ public:
         // QSettings reads both slashes as group separators.
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
             return false;
-        QSettings settings(m_file, QSettings::NativeFormat);
-        const QString existing = storedName(settings, name);
-        settings.setValue(existing.isEmpty() ? name : existing, data);
-        settings.sync();
-        return settings.status() == QSettings::NoError;
+        // QSettings would replace the file through a temporary named
+        // "<file>.XXXXXX", which a user's own "<file>.backup" matches; it edits
+        // a temporary copy of ours instead, renamed over the file after.
+        const QString copy = makeTemporaryCopy(m_file);
+        if (copy.isEmpty())
+            return false;
+        QSettings::Status status = QSettings::AccessError;
+        {
+            QSettings settings(copy, QSettings::NativeFormat);
+            const QString existing = storedName(settings, name);
+            settings.setValue(existing.isEmpty() ? name : existing, data);
+            settings.sync();
+            status = settings.status();
+        }
+        if (status != QSettings::NoError) {
+            QFile::remove(copy);
+            return false;
+        }
+        return replaceWithTemporary(copy, m_file).isEmpty();
     }
 
     bool flush() override
@@ -233,8 +248,7 @@ bool saveStore(const QString &file, const std::vector<StoredValue> &values)
         bytes += value.line + '\n';
     // Written beside the store and renamed over it: a crash leaves the old or
     // the new store, never half of one.
-    QSaveFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return replaceFileContents(file, bytes).isEmpty();
 }
 
 // ---------------------------------------------------------------------------
@@ -367,7 +381,7 @@ private:
             return false;
         const QString path = file.startsWith(QLatin1Char('/')) ? file : m_fontsFolder + QLatin1Char('/') + file;
         struct stat info;
-        return ::stat(QFile::encodeName(path).constData(), &info) != 0;
+        return ::stat(encodePath(path).constData(), &info) != 0;
     }
 
     void add(const QString &name, const std::optional<QString> &data, bool inFontsFolder)
@@ -389,7 +403,10 @@ private:
 
 LinuxRegistry::LinuxRegistry(const QString &appDataFolder, const QString &fontsFolder, LinuxFontServices &fonts)
     : m_appDataFolder(appDataFolder), m_fontsFolder(fontsFolder), m_fonts(fonts)
-{}
+{
+    for (const QString &file : {programKeyFile(), fontValueStoreFile()})
+        removeStaleTemporaries(file, kStaleTemporaryAge);
+}
 
 LinuxRegistry::~LinuxRegistry() = default;
 
@@ -418,8 +435,7 @@ std::unique_ptr<RegistryKey> LinuxRegistry::openKey(RegistryRoot root, const QSt
     if (!QFileInfo::exists(file)) {
         if (!createIfMissing)
             return nullptr;
-        QSaveFile out(file);
-        if (!QDir().mkpath(QFileInfo(file).path()) || !out.open(QIODevice::WriteOnly) || !out.commit())
+        if (!QDir().mkpath(QFileInfo(file).path()) || !replaceFileContents(file, {}).isEmpty())
             return nullptr;
     }
     return std::make_unique<ProgramKey>(file);

@@ -1,6 +1,6 @@
 #include "platform/linux/LoadedFontTable.h"
 
-#include <QFile>
+#include "platform/PathCodec.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@ namespace {
 bool isRegularFile(const QString &path)
 {
     struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(encodePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::vector<LoadedFace> openFaces(const std::shared_ptr<freetype::FontFile> &file,
@@ -43,15 +43,21 @@ std::vector<LoadedFace> openFaces(const std::shared_ptr<freetype::FontFile> &fil
 
 std::optional<Type1LoadName> splitType1LoadName(const QString &loadName)
 {
+    // A name holding ".pfm|" beside a real .pfm gives several places where the
+    // part before is a file: the one whose outline is a file too is the pair.
     static const QString marker = QStringLiteral(".pfm|");
+    std::optional<Type1LoadName> firstWithMetrics;
     for (qsizetype at = loadName.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
          at = loadName.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
-        const QString metrics = loadName.left(at + 4);
-        const QString outline = loadName.mid(at + 5);
-        if (!outline.isEmpty() && isRegularFile(metrics))
-            return Type1LoadName{metrics, outline};
+        Type1LoadName pair{loadName.left(at + 4), loadName.mid(at + 5)};
+        if (pair.outlinePath.isEmpty() || !isRegularFile(pair.metricsPath))
+            continue;
+        if (isRegularFile(pair.outlinePath))
+            return pair;
+        if (!firstWithMetrics)
+            firstWithMetrics = std::move(pair);
     }
-    return std::nullopt;
+    return firstWithMetrics;
 }
 
 int LoadedFontTable::add(const QString &loadName)
