@@ -182,6 +182,19 @@ TEST(ShellCommands, ALabelEditIsPossibleButRenamesNothing)
     EXPECT_FALSE(QFileInfo::exists(parent + QStringLiteral("/Renamed")));
     EXPECT_EQ(form.shell->model()->data(form.selectedFolderNode()).toString(), QStringLiteral("Keep Me"));
     EXPECT_EQ(form.CurrentFolder(), folder);
+    // A slow second click on the selected folder edits too; Escape leaves it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(form.shell->viewport()->findChild<QLineEdit *>(), nullptr) << "the first edit has ended";
+    QTest::qWait(QApplication::doubleClickInterval() + 100); // a click right after an edit only ends it
+    form.shell->scrollTo(form.selectedFolderNode());
+    const QPoint at = form.shell->visualRect(form.selectedFolderNode()).center();
+    QTest::mouseClick(form.shell->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.shell->viewport()->findChild<QLineEdit *>() != nullptr; }, 3000));
+    if (auto *second = form.shell->viewport()->findChild<QLineEdit *>())
+        QTest::keyClick(second, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
     auto *model = static_cast<QFileSystemModel *>(form.shell->model());
     EXPECT_TRUE(model->isReadOnly());
     EXPECT_FALSE(model->setData(node, QStringLiteral("Renamed")));
