@@ -271,3 +271,20 @@ TEST(ShellCommands, WithoutAFileManagerPropertiesShowsOurOwnDialog)
 }
 
 #include "ShellCommandsTest.moc"
+
+TEST(ShellCommands, TheSelectedFolderIsScrolledIntoViewOnceTheTreeHasListedIt)
+{
+    LinuxPlatform platform;
+    TMainForm form(platform);
+    form.resize(800, 400);
+    form.show();
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("scrolled")) + QStringLiteral("/deep/er/still");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(form.selectFolder(folder));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect rect = form.shell->visualRect(form.selectedFolderNode());
+            return !rect.isEmpty() && form.shell->viewport()->rect().contains(rect.center());
+        },
+        5000));
+}
