@@ -28,7 +28,9 @@ printf '[MainForm]\nSplash=0\nFormVersion=0\nShowCmd=1\nNormPos=0,0,1280,900\n[S
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
   XDG_RUNTIME_DIR="$root/runtime" FONTCONFIG_FILE="$root/fonts.conf"
 unset XDG_CACHE_HOME
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+# A random first display number: other programs on the machine may start
+# Xvfb at the same moment, and -a alone races them for :99.
+xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x900x24" bash -c '
   "$0" & pid=$!
   for _ in $(seq 60); do
     xdotool search --name "^$2   " >/dev/null 2>&1 && break
