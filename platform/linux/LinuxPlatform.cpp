@@ -127,7 +127,36 @@ QString cleanAbsolutePath(const QString &path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 }
 
-LinuxPlatform::LinuxPlatform()
+QList<QByteArray> defaultTemporaryBases()
+{
+    QList<QByteArray> bases;
+    for (const char *variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty())
+            bases.append(value);
+    }
+    bases.append(QByteArrayLiteral("/tmp"));
+    return bases;
+}
+
+QString makePrivateFolder(const QList<QByteArray> &bases)
+{
+    for (const QByteArray &base : bases) {
+        // A relative base would depend on the current folder; a name that does
+        // not survive decoding would make every later use name another folder.
+        if (!base.startsWith('/') || QFile::encodeName(QFile::decodeName(base)) != base)
+            continue;
+        QByteArray pattern = base + (base.endsWith('/') ? "" : "/") + QByteArrayLiteral("typoscope-XXXXXX");
+        // mkdtemp makes a new folder with mode 0700 or nothing at all.
+        if (const char *made = ::mkdtemp(pattern.data()))
+            return cleanAbsolutePath(QFile::decodeName(made));
+    }
+    return {};
+}
+
+LinuxPlatform::LinuxPlatform() : LinuxPlatform(defaultTemporaryBases()) {}
+
+LinuxPlatform::LinuxPlatform(QList<QByteArray> temporaryBases) : m_temporaryBases(std::move(temporaryBases))
 {
     const QString home = QDir::homePath();
     m_fontsFolder =
@@ -143,6 +172,7 @@ LinuxPlatform::~LinuxPlatform()
 {
     m_registry.reset();
     m_fonts.reset();
+    // Only a folder this run made: never the base it was made in.
     if (!m_temporaryFolder.isEmpty())
         QDir(m_temporaryFolder).removeRecursively();
 }
@@ -155,20 +185,8 @@ QString LinuxPlatform::specialFolder(SpecialFolder folder)
     case SpecialFolder::AppData:
         return m_appDataFolder;
     case SpecialFolder::Temporary:
-        if (m_temporaryFolder.isEmpty()) {
-            // Private to this run (mode 0700), so no other user can plant files in it
-            // and a second running copy has its own.
-            QByteArray base = qgetenv("XDG_RUNTIME_DIR");
-            if (base.isEmpty() || !QFileInfo(QFile::decodeName(base)).isDir())
-                base = qgetenv("TMPDIR");
-            if (base.isEmpty() || !QFileInfo(QFile::decodeName(base)).isDir())
-                base = "/tmp";
-            QByteArray pattern = base + "/typoscope-XXXXXX";
-            if (char *made = ::mkdtemp(pattern.data()))
-                m_temporaryFolder = cleanAbsolutePath(QFile::decodeName(made));
-            else
-                m_temporaryFolder = cleanAbsolutePath(QDir::tempPath());
-        }
+        if (m_temporaryFolder.isEmpty())
+            m_temporaryFolder = makePrivateFolder(m_temporaryBases);
         return m_temporaryFolder;
     case SpecialFolder::System:
     case SpecialFolder::Windows:
