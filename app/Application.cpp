@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "platform/SilentAbort.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/SystemPlatform.h"
 
 namespace typoscope {
 
@@ -44,10 +44,10 @@ void TyposcopeWindows::show()
 int runTyposcope(int argc, char **argv)
 {
     TyposcopeApplication app(argc, argv);
-    LinuxPlatform platform;
+    const std::unique_ptr<Platform> platform = createSystemPlatform();
     int result = 0;
     {
-        TyposcopeWindows windows(platform);
+        TyposcopeWindows windows(*platform);
         app.setMainForm(&windows.mainForm);
         windows.show();
         result = app.exec();

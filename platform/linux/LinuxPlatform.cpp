@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/SystemPlatform.h"
 #include "platform/Version.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
@@ -152,6 +153,11 @@ QString makePrivateFolder(const QList<QByteArray> &bases)
             return cleanAbsolutePath(QFile::decodeName(made));
     }
     return {};
+}
+
+std::unique_ptr<Platform> createSystemPlatform()
+{
+    return std::make_unique<LinuxPlatform>();
 }
 
 LinuxPlatform::LinuxPlatform() : LinuxPlatform(defaultTemporaryBases()) {}
