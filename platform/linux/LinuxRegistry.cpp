@@ -241,8 +241,9 @@ bool saveStore(const QString &file, const std::vector<StoredValue> &values)
 
 class FontsKey : public RegistryKey {
 public:
-    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile, std::uint64_t &writeCount)
-        : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile), m_writeCount(writeCount)
+    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile,
+             std::shared_ptr<std::uint64_t> writeCount)
+        : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile), m_writeCount(std::move(writeCount))
     {}
 
     QStringList valueNames() override
@@ -258,7 +259,7 @@ public:
     std::optional<QString> readString(const QString &name) override
     {
         // A write through another key of this registry shows at once, as in the registry.
-        if (m_builtAtWrite != m_writeCount)
+        if (m_builtAtWrite != *m_writeCount)
             rebuild();
         const auto found = m_index.constFind(caseFoldKey(name));
         if (found == m_index.cend())
@@ -294,7 +295,7 @@ public:
         // The font file the install copied into the Fonts folder must show up
         // in the next enumeration.
         m_fonts.rescanInstalledFonts();
-        ++m_writeCount;
+        ++*m_writeCount;
         return true;
     }
 
@@ -348,7 +349,7 @@ private:
             else
                 m_values[std::size_t(*found)].data = stored.data;
         }
-        m_builtAtWrite = m_writeCount;
+        m_builtAtWrite = *m_writeCount;
     }
 
     void add(const QString &name, const std::optional<QString> &data, bool inFontsFolder)
@@ -362,7 +363,9 @@ private:
     QString m_storeFile;
     std::vector<Value> m_values;
     QHash<QString, int> m_index; // case-folded name -> position in m_values
-    std::uint64_t &m_writeCount; // writes through any key of the registry
+    // Writes through any key of the registry; shared, so a key outliving
+    // its registry holds no reference into it.
+    std::shared_ptr<std::uint64_t> m_writeCount;
     std::optional<std::uint64_t> m_builtAtWrite;
 };
 
