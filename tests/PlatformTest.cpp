@@ -4,9 +4,13 @@
 #include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -125,4 +129,63 @@ TEST(PlatformTemporaryFolderNowhere, OperationsThatNeedItFailAndTheRestWorks)
         EXPECT_TRUE(platform.fonts().removeFontResource(font));
     }
     EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+namespace {
+
+const QString kMarkupName = QStringLiteral("<h1>BIG<h1><font color=red>x");
+
+// The text a user reads in a message box: its label's text and whether Qt
+// shows it as written or as markup.
+struct ShownText {
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+};
+
+ShownText shownText(QMessageBox *box)
+{
+    ShownText shown;
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        if (label->objectName() == QLatin1String("qt_msgbox_label"))
+            shown = {label->text(), label->textFormat()};
+    }
+    return shown;
+}
+
+} // namespace
+
+// No file manager answers in the tests: the built-in properties box shows
+// the folder's name as written, as do the program's message boxes.
+TEST(PlatformNamesShown, ANameThatLooksLikeMarkupIsShownAsText)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("props")) + QLatin1Char('/') + kMarkupName;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    LinuxPlatform platform;
+    ASSERT_TRUE(platform.shellExecute(ShellVerb::Properties, folder, {}));
+    QMessageBox *properties = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            properties = box;
+    }
+    ASSERT_TRUE(properties);
+    const ShownText shown = shownText(properties);
+    EXPECT_EQ(shown.format, Qt::PlainText);
+    EXPECT_TRUE(shown.text.startsWith(QStringLiteral("Name: ") + kMarkupName + QLatin1Char('\n')))
+        << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains(QStringLiteral("\nKind: folder\n"))) << shown.text.toStdString();
+    delete properties;
+
+    ShownText asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = shownText(box);
+            box->reject();
+        }
+    });
+    answer.start(10);
+    platform.messageBox(nullptr, MessageKind::Error, MessageButtons::Ok, QStringLiteral("Typoscope"),
+                        QStringLiteral("Cannot read ") + kMarkupName);
+    EXPECT_EQ(asked.format, Qt::PlainText);
+    EXPECT_EQ(asked.text, QStringLiteral("Cannot read ") + kMarkupName);
 }

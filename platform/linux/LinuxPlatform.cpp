@@ -89,6 +89,8 @@ void showBuiltInProperties(const QString &path)
         text += QStringLiteral("Size: %1 bytes\n").arg(info.size());
     text += QStringLiteral("Modified: %1").arg(info.lastModified().toString(Qt::ISODate));
     auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Properties"), text, QMessageBox::Ok);
+    // A file name is text, never markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }
@@ -346,6 +348,8 @@ MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, Messag
     else if (buttons == MessageButtons::Cancel)
         standard = QMessageBox::Cancel;
     QMessageBox box(icon, caption, text, standard, owner);
+    // Messages carry file and font names: text, never markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return MessageAnswer::Yes;
