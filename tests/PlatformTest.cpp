@@ -26,6 +26,15 @@ TEST(PlatformFolders, FontsFolderIsThePrivateUserFontFolderAndExists)
     EXPECT_TRUE(platform.directoryExists(platform.specialFolder(SpecialFolder::Fonts)));
 }
 
+TEST(PlatformPaths, JoinKeepsOneSeparatorAlsoAtTheRoot)
+{
+    EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("x.otf")), QStringLiteral("/x.otf"));
+    EXPECT_EQ(joinPath(QStringLiteral("/srv/Fonts"), QStringLiteral("Arial.TTF")),
+              QStringLiteral("/srv/Fonts/Arial.TTF"));
+    EXPECT_EQ(joinPath(QStringLiteral("/srv/Fonts"), QString()), QStringLiteral("/srv/Fonts/"));
+    EXPECT_EQ(joinPath(QString(), QStringLiteral("~TEMP.FOT")), QString()); // no folder, no path
+}
+
 namespace {
 
 // Sets an environment variable for one scope and puts the old value back.

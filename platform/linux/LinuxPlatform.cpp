@@ -203,17 +203,6 @@ QString LinuxPlatform::specialFolder(SpecialFolder folder)
     return {};
 }
 
-std::optional<std::vector<DirectoryEntry>> LinuxPlatform::enumerateDirectory(const QString &folder)
-{
-    std::vector<DirectoryEntry> entries;
-    const bool started = forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
-        entries.push_back({QFile::decodeName(name.toByteArray()), isDirectory});
-    });
-    if (!started)
-        return std::nullopt;
-    return entries;
-}
-
 bool LinuxPlatform::forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink)
 {
     if (folder.isEmpty())

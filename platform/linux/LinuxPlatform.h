@@ -23,7 +23,6 @@ public:
     ~LinuxPlatform() override;
 
     QString specialFolder(SpecialFolder folder) override;
-    std::optional<std::vector<DirectoryEntry>> enumerateDirectory(const QString &folder) override;
     bool forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink) override;
     bool fileExists(const QString &path) override;
     bool directoryExists(const QString &path) override;

@@ -92,9 +92,10 @@ private:
     // Value names ignore letter case; an overwrite keeps the stored spelling.
     static QString storedName(const QSettings &settings, const QString &name)
     {
+        const QString wanted = caseFoldKey(name);
         const QStringList keys = settings.childKeys();
         for (const QString &key : keys) {
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
+            if (caseFoldKey(key) == wanted)
                 return key;
         }
         return {};

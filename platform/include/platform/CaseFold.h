@@ -1,9 +1,10 @@
 #pragma once
-// A key for case-insensitive look-ups: two strings compare equal under
-// QString::compare(..., Qt::CaseInsensitive) exactly when their keys are
+// Keys for case-insensitive look-ups: two strings compare equal under
+// QString::compare(..., Qt::CaseInsensitive) exactly when their fold keys are
 // equal, so a hash of keys answers what a linear scan of comparisons would.
-// Both fold each code point with Unicode's simple case folding; a lone
-// surrogate stays as it is. Threading: pure, any thread.
+// Every key maps each code point one to one with Unicode's simple mappings,
+// staying in its plane, so a key is as long as its text; a lone surrogate
+// stays as it is. Threading: pure, any thread.
 
 #include <QChar>
 #include <QString>
@@ -11,10 +12,11 @@
 
 namespace typoscope {
 
-inline QString caseFoldKey(QStringView text)
+enum class CaseMapping { Fold, Upper };
+
+template <CaseMapping mapping> QString mappedCase(QStringView text)
 {
-    // Simple folding keeps every code point in its plane, so the key is as
-    // long as the text.
+    auto map = [](char32_t c) { return mapping == CaseMapping::Fold ? QChar::toCaseFolded(c) : QChar::toUpper(c); };
     const qsizetype n = text.size();
     QString key(n, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(key.data());
@@ -22,18 +24,36 @@ inline QString caseFoldKey(QStringView text)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in[i];
         if (c < 0x80) {
-            out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+            if (mapping == CaseMapping::Fold)
+                out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+            else
+                out[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
-            out[i] = QChar::highSurrogate(folded);
-            out[++i] = QChar::lowSurrogate(folded);
+            const char32_t mapped = map(QChar::surrogateToUcs4(c, in[i + 1]));
+            const bool samePlane = QChar::requiresSurrogates(mapped);
+            out[i] = samePlane ? QChar::highSurrogate(mapped) : c;
+            out[i + 1] = samePlane ? QChar::lowSurrogate(mapped) : in[i + 1];
+            ++i;
         } else if (QChar::isSurrogate(c)) {
             out[i] = c;
         } else {
-            out[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
+            const char32_t mapped = map(char32_t(c));
+            out[i] = QChar::requiresSurrogates(mapped) ? c : char16_t(mapped);
         }
     }
     return key;
+}
+
+inline QString caseFoldKey(QStringView text)
+{
+    return mappedCase<CaseMapping::Fold>(text);
+}
+
+// Upper case one code point to one: a full mapping would turn "ß" into "SS",
+// and an upper-cased file name would then miss a value holding "ß".
+inline QString upperCaseKey(QStringView text)
+{
+    return mappedCase<CaseMapping::Upper>(text);
 }
 
 } // namespace typoscope
