@@ -113,15 +113,7 @@ int LinuxFontServices::loadedResourceCount() const
 QString LinuxFontServices::fontResourceDescription(const QString &loadName)
 {
     const LoadedResource *resource = m_loaded->find(loadName);
-    if (!resource)
-        return {};
-    QString description;
-    for (const LoadedFace &face : resource->faces) {
-        if (!description.isEmpty())
-            description += QLatin1String(" & ");
-        description += face.facts.fullName;
-    }
-    return description;
+    return resource ? resource->description : QString();
 }
 
 std::vector<EnumeratedFace> LinuxFontServices::enumFontFamilies(const QString &name)

@@ -4,6 +4,7 @@
 #include "platform/Version.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -236,24 +237,10 @@ bool LinuxPlatform::directoryExists(const QString &path)
 
 std::unique_ptr<RandomAccessFile> LinuxPlatform::openRegularFile(const QString &path, int &errorCode)
 {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        errorCode = errno;
-        return nullptr;
-    }
     struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        errorCode = errno;
-        ::close(fd);
+    const int fd = openRegularFileDescriptor(path, info, errorCode);
+    if (fd < 0)
         return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        errorCode = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return nullptr;
-    }
-    errorCode = 0;
     return std::make_unique<PosixFile>(fd, info);
 }
 
