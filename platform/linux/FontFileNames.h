@@ -7,11 +7,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 struct FT_FaceRec_;
 
 namespace typoscope {
+
+namespace freetype {
+class Face;
+class FontFile;
+} // namespace freetype
 
 enum class FontKind {
     TrueType, // sfnt with TrueType (glyf) outlines
@@ -39,6 +46,13 @@ struct FontFaceFacts {
 // out, so a file that is no font gives an empty list. Only regular files are
 // read.
 std::vector<FontFaceFacts> readFontFileFacts(const QString &path);
+
+// Opens the faces of a font file in face order and hands each to take: face 0
+// and, in a collection, the next ones up to kMaxFacesPerFontFile, leaving out
+// faces FreeType refuses; with metrics, face 0 alone with them attached.
+// False when face 0 cannot be opened or the metrics cannot be attached.
+bool forEachFace(const std::shared_ptr<freetype::FontFile> &file, const std::shared_ptr<freetype::FontFile> &metrics,
+                 const std::function<void(std::unique_ptr<freetype::Face>)> &take);
 
 // The same facts for one face FreeType already holds open (a loaded file).
 FontFaceFacts factsOfFace(FT_FaceRec_ *face);
