@@ -7,3 +7,4 @@ bash scripts/setup.sh
 bash scripts/build.sh
 cd build
 ctest --output-on-failure -j"$(nproc)" "$@"
+(cd .. && bash scripts/sanitize.sh "$@") # the same suite under ASan + UBSan, in build-asan/

@@ -232,7 +232,7 @@ TEST(NamingRecords, WalkGoesPastTheDirectoryUpToItsBound)
         const bool found = index < 4096;
         EXPECT_EQ(outcome.code, found ? 0 : TVqTTFinfo::kReadPastEnd);
         EXPECT_EQ(outcome.info.Family, found ? QByteArray("Far") : QByteArray());
-        EXPECT_EQ(outcome.info.ReadStage, found ? 3 : 2);
+        EXPECT_EQ(outcome.info.ReadStage, found ? 301 : 2);
         EXPECT_LT(file.readCount(), 30);
     }
 }

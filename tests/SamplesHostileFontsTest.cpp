@@ -7,6 +7,7 @@
 #include "fontinfo/SelectionInfo.h"
 #include "fontinfo/VqTTFinfo.h"
 #include "platform/linux/FontFileNames.h"
+#include "samples/FontEntryModel.h"
 #include "samples/SamplesList.h"
 #include "support/MainFormHarness.h"
 #include "support/SfntBuilder.h"
