@@ -22,7 +22,7 @@ namespace {
 qsizetype lineCount(QByteArrayView data)
 {
     if (data.startsWith("\xEF\xBB\xBF"))
-        data = data.mid(3);
+        data = data.sliced(3);
     qsizetype lines = 0;
     for (qsizetype pos = 0; pos < data.size();) {
         qsizetype end = pos;
