@@ -9,15 +9,20 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace typoscope::fuzz {
 
-inline void require(bool condition)
+// Names the failed check's line before the crash libFuzzer records.
+inline void requireAt(bool condition, int line)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "fuzz check failed at line %d\n", line);
         std::abort();
+    }
 }
+#define require(condition) ::typoscope::fuzz::requireAt((condition), __LINE__)
 
 inline void startApplication()
 {

@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cstdint>
 
 using namespace typoscope;
@@ -55,6 +56,8 @@ Image imageOf(const IniFile &ini, const QString &section)
     Image image;
     for (const QString &key : ini.keys(section))
         image.append({caseFoldKey(key), ini.readString(section, key, QStringLiteral("\x01missing"))});
+    // A new key joins the section's first block, which need not be its last.
+    std::sort(image.begin(), image.end());
     return image;
 }
 
@@ -104,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (auto &[k, v] : expected)
             if (k == caseFoldKey(key))
                 v = value;
+    std::sort(expected.begin(), expected.end());
     require(imageOf(after, section) == expected);
 
     const qsizetype added = lineCount(written) - lineCount(text);
