@@ -43,6 +43,8 @@ public:
     {
         const QString description = m_real.fontResourceDescription(loadName);
         maxDescription = std::max(maxDescription, description.size());
+        for (const QString &name : description.split(QStringLiteral(" & ")))
+            maxName = std::max(maxName, name.size());
         return description;
     }
     std::vector<EnumeratedFace> enumFontFamilies(const QString &name) override { return m_real.enumFontFamilies(name); }
@@ -65,6 +67,7 @@ public:
 
     int maxFaces = 0;
     qsizetype maxDescription = 0;
+    qsizetype maxName = 0;
     qsizetype maxText = 0;
     int draws = 0;
 
@@ -286,6 +289,8 @@ TEST(SamplesHostileFonts, PaintedAndClickedThroughWithinTheirBounds)
     // The many-faces collection loads exactly up to the bound.
     EXPECT_EQ(platform.recording.maxFaces, kMaxFacesPerFontFile);
     EXPECT_LE(platform.recording.maxDescription, kMaxFacesPerFontFile * (kMaxFaceNameUnits + 3));
+    // The 20,000-character full name is kept to the bound.
+    EXPECT_EQ(platform.recording.maxName, kMaxFaceNameUnits);
     // A line is the sample text or, with names shown, the description and the face.
     EXPECT_LE(platform.recording.maxText, kMaxFacesPerFontFile * (kMaxFaceNameUnits + 3) + kMaxFaceNameUnits + 64);
     EXPECT_EQ(platform.fonts().loadedResourceCount(), 0);
