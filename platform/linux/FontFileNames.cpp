@@ -59,6 +59,7 @@ QString decodeName(const FT_SfntName &name)
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
         text.truncate(zero);
+    text.truncate(kMaxFaceNameUnits);
     return text;
 }
 
@@ -177,6 +178,8 @@ FontFaceFacts factsOfFace(FT_FaceRec_ *face)
         if (!ftStyle.isEmpty() && ftStyle.compare(QLatin1String("Regular"), Qt::CaseInsensitive) != 0)
             facts.fullName += QLatin1Char(' ') + ftStyle;
     }
+    facts.fullName.truncate(kMaxFaceNameUnits);
+    facts.family.truncate(kMaxFaceNameUnits);
     return facts;
 }
 

@@ -30,6 +30,10 @@ enum class FontKind {
 // A hostile collection header may claim thousands of faces; real ones hold
 // a few dozen at most.
 inline constexpr long kMaxFacesPerFontFile = 256;
+// A name record may hold 65,535 bytes; real names are a few dozen characters.
+// Names are kept to this many UTF-16 units, so a collection's description
+// stays below kMaxFacesPerFontFile * (kMaxFaceNameUnits + 3) characters.
+inline constexpr qsizetype kMaxFaceNameUnits = 1024;
 
 struct FontFaceFacts {
     int faceIndex = 0;

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -176,8 +177,10 @@ int LinuxFontServices::draw(QPainter &painter, QPointF topLeft, const QRectF *cl
     const ChosenFace chosen = chooseFace(font);
     if (!chosen.face)
         return 0;
-    return renderTextLine(painter, *chosen.face, font, chosen.style, text, topLeft, clip, *m_lineBuffers,
-                          chosen.cached);
+    // A hostile font may put its ascender below its descender; GDI's line
+    // height is never negative.
+    return std::max(0, renderTextLine(painter, *chosen.face, font, chosen.style, text, topLeft, clip, *m_lineBuffers,
+                                      chosen.cached));
 }
 
 LinuxFontServices::ChosenFace LinuxFontServices::chooseFace(const TextFont &font)
