@@ -12,7 +12,9 @@
 #include "fontinfo/VqTTFinfo.h"
 #include "operations/PermanentInstall.h"
 #include "operations/TemporaryLoads.h"
+#include "platform/Paths.h"
 #include "samples/ColorGrid.h"
+#include "samples/FaceResolution.h"
 #include "samples/FontEntryModel.h"
 #include "samples/SampleDelegate.h"
 #include "samples/SampleRules.h"
@@ -461,7 +463,8 @@ void TMainForm::FormDestroy()
     m_installedFonts.reset();
     CharacterMapFonts.clear();
     FavoriteFolders.clear();
-    const QString temporaryResource = m_platform.specialFolder(SpecialFolder::Temporary) + QStringLiteral("/~TEMP.FOT");
+    const QString temporaryResource =
+        joinPath(m_platform.specialFolder(SpecialFolder::Temporary), kTemporaryFontResourceName);
     if (m_platform.fileExists(temporaryResource))
         m_platform.deleteFile(temporaryResource);
 }

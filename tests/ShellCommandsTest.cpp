@@ -219,6 +219,7 @@ TEST(ShellCommands, ExploreAndPropertiesAskTheFileManagerWithTheExactPath)
     ASSERT_TRUE(form.selectFolder(folder));
     ASSERT_EQ(form.CurrentFolder(), folder);
 
+    const qsizetype dialogsBefore = openPropertiesDialogs().size();
     form.shell->Explore1Click();
     form.shell->Properties2Click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fileManager.standIn.calls.size() == 2; }, 10000));
@@ -231,7 +232,7 @@ TEST(ShellCommands, ExploreAndPropertiesAskTheFileManagerWithTheExactPath)
         EXPECT_EQ(QUrl(uris[0]).toLocalFile(), folder) << uris[0].toStdString();
     }
     QApplication::processEvents();
-    EXPECT_TRUE(openPropertiesDialogs().isEmpty()) << "the file manager answered";
+    EXPECT_EQ(openPropertiesDialogs().size(), dialogsBefore) << "the file manager answered";
 }
 
 TEST(ShellCommands, WithoutAFileManagerPropertiesShowsOurOwnDialog)
