@@ -228,11 +228,13 @@ void TMainForm::applyListColour()
 void TMainForm::fontboxcolorsChange()
 {
     applyListColour();
+    fontbox->clearSampleCache();
     fontbox->viewport()->update();
 }
 
 void TMainForm::cbfnameClick()
 {
+    fontbox->clearSampleCache();
     fontbox->viewport()->update();
 }
 
@@ -357,6 +359,7 @@ void TMainForm::openStartFolder(const QString &folder)
 void TMainForm::optionsClosed()
 {
     // A new size measures every row afresh; drawing then sets the final heights.
+    fontbox->clearSampleCache();
     fontbox->entries().setAllRowHeights(measureItemHeight(sampleSize()));
     fontbox->relayoutRows();
     fontbox->viewport()->update();
