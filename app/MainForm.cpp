@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "platform/InterfaceFonts.h"
 
 #include "app/ProgramSettings.h"
 #include "app/ToolTipPause.h"
@@ -50,9 +51,7 @@ const QString kDragDropHint =
 
 QFont pointFont(const QString &family, int points)
 {
-    QFont font(family);
-    font.setPointSize(points);
-    return font;
+    return interfaceFont(family, points);
 }
 
 } // namespace
