@@ -3,7 +3,8 @@
 // Each start runs in a child process of this benchmark, since the toolkit reads
 // the installed families once per process; the fonts are distinct files made
 // by the test font builder, each with its own names, listed by a private
-// fontconfig configuration per set beside the interface fonts.
+// fontconfig configuration per set beside the interface fonts, with the
+// system's substitution rules (as on the desktop: Arial finds Liberation Sans).
 #include "StartupBench.h"
 
 #include "app/Application.h"
@@ -56,7 +57,8 @@ FontSet makeFontSet(int count)
     QFile conf(set.conf);
     if (conf.open(QIODevice::WriteOnly)) {
         conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                                  "  <dir>%1</dir>\n  <dir>%2</dir>\n  <cachedir>%3</cachedir>\n</fontconfig>\n")
+                                  "  <dir>%1</dir>\n  <dir>%2</dir>\n  <cachedir>%3</cachedir>\n"
+                                  "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n")
                        .arg(env.interfaceFonts.toHtmlEscaped(), fonts.toHtmlEscaped(),
                             (root + QStringLiteral("/fc-cache")).toHtmlEscaped())
                        .toUtf8());
