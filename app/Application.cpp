@@ -1,9 +1,13 @@
 #include "app/Application.h"
 #include "platform/InterfaceFonts.h"
 
-#include "platform/SilentAbort.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "app/StartRequest.h"
 
+#include "platform/SilentAbort.h"
+#include "platform/SystemPlatform.h"
+#include "platform/TerminationRequests.h"
+
+#include <QDir>
 #include <QThread>
 
 namespace typoscope {
@@ -38,12 +42,13 @@ bool TyposcopeApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-TyposcopeWindows::TyposcopeWindows(Platform &platform)
+TyposcopeWindows::TyposcopeWindows(Platform &platform, const StartRequest &start)
     : mainForm(platform), promo(&mainForm), options(&mainForm), about(platform)
 {
     QObject::connect(&mainForm, &TMainForm::moreRequested, &promo, &QDialog::exec);
     QObject::connect(&mainForm, &TMainForm::optionsRequested, &options, &QDialog::exec);
-    mainForm.attachOptionsDialog(options);
+    mainForm.attachOptionsDialog(options, start.folder);
+    selectStartEntries(mainForm, start.files);
     mainForm.attachAboutBox(about);
 }
 
@@ -53,7 +58,8 @@ void TyposcopeWindows::show()
     mainForm.show();
 }
 
-int runTyposcope(TyposcopeApplication &app, Platform &platform)
+int runTyposcope(TyposcopeApplication &app, Platform &platform, const StartRequest &start,
+                 const std::function<void(TMainForm &)> &prepare)
 {
     // Windows built so far are destroyed in the reverse order, as at any end:
     // the destruction handler runs, the close handler does not.
@@ -63,12 +69,14 @@ int runTyposcope(TyposcopeApplication &app, Platform &platform)
     };
     app.forgetExceptionWithoutMainForm();
     try {
-        TyposcopeWindows windows(platform);
+        TyposcopeWindows windows(platform, start);
         MainFormRoute route{app};
         app.setMainForm(&windows.mainForm);
         // An exception while the windows were built ends the program before its loop.
         if (app.exceptionWithoutMainForm() || windows.mainForm.endingThroughException())
             return 1;
+        if (prepare)
+            prepare(windows.mainForm);
         windows.show();
         if (windows.mainForm.endingThroughException())
             return 1;
@@ -81,9 +89,19 @@ int runTyposcope(TyposcopeApplication &app, Platform &platform)
 
 int runTyposcope(int argc, char **argv)
 {
+    // Before the application object: help and version need no display.
+    const CommandLine commandLine =
+        parseCommandLine(decodeArguments(argc, argv), QCoreApplication::applicationVersion());
+    if (commandLine.action != CommandLine::Action::Start)
+        return finishCommandLine(commandLine);
     TyposcopeApplication app(argc, argv);
-    LinuxPlatform platform;
-    return runTyposcope(app, platform);
+    TerminationRequests termination;
+    const std::unique_ptr<Platform> platform = createSystemPlatform();
+    const StartRequest start = resolveStartPaths(commandLine.paths, QDir::currentPath(), platformPathProbe(*platform));
+    printStartMessages(start);
+    return runTyposcope(app, *platform, start, [&termination](TMainForm &mainForm) {
+        QObject::connect(&termination, &TerminationRequests::requested, &mainForm, &QWidget::close);
+    });
 }
 
 } // namespace typoscope

@@ -2,12 +2,15 @@
 // The program entry: the application object that routes exceptions, and the
 // start-up that creates the platform and the windows in their order.
 
+#include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "app/PromoWindow.h"
 #include "app/options.h"
 #include "app/unSplash.h"
 
 #include <QApplication>
+
+#include <functional>
 
 namespace typoscope {
 
@@ -16,9 +19,9 @@ class Platform;
 // The program's windows, created in their order and destroyed in the reverse
 // one, so the main window last: main window (its creation makes the start-up
 // splash), promotional window, options dialog (its creation opens the start
-// folder), about box.
+// folder; a folder from the command line in its place), about box.
 struct TyposcopeWindows {
-    explicit TyposcopeWindows(Platform &platform);
+    explicit TyposcopeWindows(Platform &platform, const StartRequest &start = {});
     // Shows the main window with its stored placement (maximised when none).
     void show();
 
@@ -47,7 +50,9 @@ private:
 // Builds the windows on the given platform and runs the loop. An exception
 // before the loop ends the program with status 1: the windows built so far
 // are destroyed, the close handler's writes do not happen.
-int runTyposcope(TyposcopeApplication &app, Platform &platform);
+// prepare, when given, runs once the windows exist and before they show.
+int runTyposcope(TyposcopeApplication &app, Platform &platform, const StartRequest &start = {},
+                 const std::function<void(TMainForm &)> &prepare = {});
 int runTyposcope(int argc, char **argv);
 
 } // namespace typoscope

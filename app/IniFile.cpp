@@ -1,9 +1,10 @@
 #include "app/IniFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -25,6 +26,18 @@ bool breaksLines(QChar c)
            category == QChar::Separator_Paragraph;
 }
 
+// UTF-8 cannot hold a surrogate that is not half of a pair (the path codec
+// keeps a name's invalid bytes as such), so it is written escaped.
+bool isLoneSurrogate(const QString &text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
 bool needsQuoting(const QString &text, Field field)
 {
     if (text.isEmpty())
@@ -34,8 +47,8 @@ bool needsQuoting(const QString &text, Field field)
     if (field == Field::Key &&
         (text.front() == u'[' || text.front() == u';' || text.front() == u'#' || text.contains(u'=')))
         return true;
-    for (const QChar c : text) {
-        if (breaksLines(c))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (breaksLines(text[i]) || isLoneSurrogate(text, i))
             return true;
     }
     return false;
@@ -48,7 +61,8 @@ QString encodeField(const QString &text, Field field)
     QString out;
     out.reserve(text.size() + 8);
     out += u'"';
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         switch (c.unicode()) {
         case u'\\':
             out += QStringLiteral("\\\\");
@@ -67,7 +81,7 @@ QString encodeField(const QString &text, Field field)
             break;
         default:
             // A key's "=" would end the key for readers that split at the first one.
-            if (breaksLines(c) || (field == Field::Key && c == u'='))
+            if (breaksLines(c) || isLoneSurrogate(text, i) || (field == Field::Key && c == u'='))
                 out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
             else
                 out += c;
@@ -176,6 +190,7 @@ void IniFile::clear()
     m_sections.clear();
     m_sectionsByName.clear();
     m_complete = true;
+    m_incompleteReason.clear();
     m_hadByteOrderMark = false;
 }
 
@@ -189,6 +204,8 @@ bool IniFile::load(const QString &fileName)
     // Only a regular file is opened: a FIFO would block, a folder cannot be read.
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         m_complete = false;
+        m_incompleteReason = info.isFile() ? QStringLiteral("it cannot be read: ") + file.errorString()
+                                           : QStringLiteral("it is not a regular file");
         return false;
     }
     QByteArray data = file.read(kMaxFileSize);
@@ -204,6 +221,11 @@ bool IniFile::load(const QString &fileName)
     }
     loadFromData(data);
     m_complete = complete;
+    if (!complete)
+        m_incompleteReason = file.error() == QFileDevice::NoError
+                                 ? QStringLiteral("it is larger than %1 MB, so it was read only in part")
+                                       .arg(kMaxFileSize / (1024 * 1024))
+                                 : QStringLiteral("it could not be read whole: ") + file.errorString();
     return complete;
 }
 
@@ -298,24 +320,24 @@ QByteArray IniFile::toData() const
     return out;
 }
 
-bool IniFile::write(const QString &fileName) const
+bool IniFile::write(const QString &fileName, QString *whyNot) const
 {
-    if (!m_complete || isMarkedReadOnly(fileName))
+    const auto fail = [whyNot](const QString &reason) {
+        if (whyNot)
+            *whyNot = reason;
         return false;
+    };
+    if (isMarkedReadOnly(fileName))
+        return fail(QString());
+    if (!m_complete)
+        return fail(m_incompleteReason);
     const QFileInfo info(fileName);
     if (info.exists() && !info.isFile())
-        return false;
+        return fail(QStringLiteral("it is not a regular file"));
     if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = toData();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+        return fail(QStringLiteral("the folder %1 cannot be created").arg(info.absolutePath()));
+    const QString error = replaceFileContents(fileName, toData());
+    return error.isEmpty() || fail(error);
 }
 
 const IniFile::Entry *IniFile::find(const QString &section, const QString &key) const

@@ -8,7 +8,8 @@
 // Text is UTF-8. Keys and values are read with surrounding blanks trimmed.
 // Escaping: a name or value that would not read back whole as written is put
 // in double quotes with backslash escapes (\\ \" \n \r \t \uXXXX). That is a
-// value holding a control character or a line separator, one with leading or
+// value holding a control character, a line separator or a surrogate that is
+// not half of a pair (escaped as \uXXXX), one with leading or
 // trailing blanks, or one starting with a double quote; for keys also an empty
 // key, a key holding "=" (written \u003D inside the quotes) or starting with
 // "[", ";" or "#". Every other name and value is written exactly as it is, so
@@ -41,8 +42,10 @@ public:
     // Replaces the file atomically (temporary file in the same folder, then
     // rename), keeping its permissions and creating missing folders. Does
     // nothing and returns false when the file is marked read-only, when the
-    // image was loaded incompletely, or when the write fails.
-    bool write(const QString &fileName) const;
+    // image was loaded incompletely, or when the write fails. whyNot then
+    // receives the reason in words, except for a read-only file, which is
+    // loaded but never written by rule.
+    bool write(const QString &fileName, QString *whyNot = nullptr) const;
     QByteArray toData() const;
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
@@ -91,6 +94,7 @@ private:
     std::vector<Section> m_sections;
     QHash<QString, std::vector<qsizetype>> m_sectionsByName; // case-folded
     bool m_complete = true;
+    QString m_incompleteReason;
     bool m_hadByteOrderMark = false;
 };
 

@@ -1,18 +1,23 @@
 #include "app/IniStorage.h"
 
+#include "platform/FileReplace.h"
+
 #include <QStringList>
+
+#include <cstdio>
 
 namespace typoscope {
 
 IniStorage::IniStorage(const QString &fileName) : m_fileName(fileName)
 {
+    removeStaleTemporaries(m_fileName, kStaleTemporaryAge);
     m_image.load(m_fileName);
 }
 
 IniStorage::~IniStorage()
 {
     if (!m_finalWriteDone)
-        m_image.write(m_fileName);
+        writeImage();
 }
 
 void IniStorage::reload()
@@ -22,13 +27,29 @@ void IniStorage::reload()
 
 bool IniStorage::flush()
 {
-    return m_image.write(m_fileName);
+    return writeImage();
 }
 
 bool IniStorage::finalWrite()
 {
     m_finalWriteDone = true;
-    return m_image.write(m_fileName);
+    return writeImage();
+}
+
+bool IniStorage::writeImage()
+{
+    QString why;
+    if (m_image.write(m_fileName, &why))
+        return true;
+    // Every change of the run is lost: the user must hear of it, but once.
+    if (!why.isEmpty() && !m_unsavableReported) {
+        m_unsavableReported = true;
+        const QByteArray text =
+            QStringLiteral("Typoscope: the settings cannot be saved to %1: %2\n").arg(m_fileName, why).toLocal8Bit();
+        std::fputs(text.constData(), stderr);
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 void IniStorage::beginUpdate()

@@ -3,7 +3,11 @@
 // plus the storage layer the window placement store goes through, which
 // reloads the image from the file before each read or write and writes the
 // whole image back after each write. The image is written to the file once
-// more when the storage is destroyed. Threading: user-interface thread.
+// more when the storage is destroyed. A file that cannot be written (one
+// read only in part, a folder we may not write in) is said once on standard
+// error, with the reason; a file marked read-only is silently never written.
+// Temporaries a killed run left beside the file are removed at construction.
+// Threading: user-interface thread.
 
 #include "app/IniFile.h"
 
@@ -49,12 +53,14 @@ public:
 private:
     void beforeAccess();
     void afterWrite();
+    bool writeImage();
 
     QString m_fileName;
     IniFile m_image;
     int m_updateDepth = 0;
     bool m_writtenInBatch = false;
     bool m_finalWriteDone = false;
+    bool m_unsavableReported = false;
 };
 
 // The window placement and the colour grid's two indices, as the placement

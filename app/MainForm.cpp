@@ -11,7 +11,9 @@
 
 #include "fontinfo/SelectionInfo.h"
 #include "fontinfo/VqTTFinfo.h"
+#include "platform/Paths.h"
 #include "samples/ColorGrid.h"
+#include "samples/FaceResolution.h"
 #include "samples/FontEntryModel.h"
 #include "samples/SampleDelegate.h"
 #include "samples/SampleRules.h"
@@ -334,7 +336,7 @@ void TMainForm::FormCreate()
     fontbox->setItemDelegate(new SampleDelegate(m_platform, *m_installedFonts, settings, LastSampleFace, *fontbox));
 }
 
-void TMainForm::attachOptionsDialog(TForm3 &options)
+void TMainForm::attachOptionsDialog(TForm3 &options, const QString &commandLineFolder)
 {
     m_options = &options;
     connect(m_options, &TForm3::closed, this, &TMainForm::optionsClosed);
@@ -344,6 +346,8 @@ void TMainForm::attachOptionsDialog(TForm3 &options)
             return !path.contains(QChar(u'\0')) && m_platform.directoryExists(path);
         });
     m_options->FormCreate(loaded);
+    if (!commandLineFolder.isEmpty() && selectFolder(commandLineFolder))
+        return;
     if (!loaded.startFolder.isEmpty())
         openStartFolder(loaded.startFolder);
 }
@@ -456,7 +460,8 @@ void TMainForm::FormDestroy()
     m_installedFonts.reset();
     CharacterMapFonts.clear();
     FavoriteFolders.clear();
-    const QString temporaryResource = m_platform.specialFolder(SpecialFolder::Temporary) + QStringLiteral("/~TEMP.FOT");
+    const QString temporaryResource =
+        joinPath(m_platform.specialFolder(SpecialFolder::Temporary), kTemporaryFontResourceName);
     if (m_platform.fileExists(temporaryResource))
         m_platform.deleteFile(temporaryResource);
 }

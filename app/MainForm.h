@@ -71,8 +71,9 @@ public:
     int sampleSize() const;
 
     // Start-up steps that need the windows created after this one: the options
-    // dialog loads the options and opens the start folder; the about box.
-    void attachOptionsDialog(TForm3 &options);
+    // dialog loads the options and opens the start folder (a folder from the
+    // command line in its place, whatever the options say); the about box.
+    void attachOptionsDialog(TForm3 &options, const QString &commandLineFolder = {});
     void attachAboutBox(TSplash &about);
     // The stored placement, applied before the window is first shown.
     void restorePlacement();

@@ -2,6 +2,7 @@
 
 #include "fontinfo/VqTTFinfo.h"
 #include "platform/Platform.h"
+#include "sources/FolderScan.h"
 
 #include <array>
 #include <exception>
@@ -21,13 +22,6 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
 };
 // clang-format on
-
-// The extension as the file kind is told by: from the last '.' of the name part.
-QString extensionOf(const QString &path)
-{
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot > path.lastIndexOf(u'/') ? path.mid(dot) : QString();
-}
 
 } // namespace
 
@@ -56,7 +50,7 @@ QString entryPositionText(const QString &path, int index, int count)
 SelectionInfo selectionInfoFor(const QString &path, Platform &platform, TVqTTFinfo &TTFinfo)
 {
     SelectionInfo result{installHintText(), false};
-    if (!platform.fileExists(path) || extensionOf(path).toUpper() == QStringLiteral(".PFM"))
+    if (!platform.fileExists(path) || upperExtension(path) == QStringLiteral(".PFM"))
         return result;
     try {
         const auto info = std::make_unique<tTTFList>();

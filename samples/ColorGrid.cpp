@@ -60,9 +60,10 @@ void ColorGrid::paintEvent(QPaintEvent *)
     const auto &colors = paletteColors();
     for (int i = 0; i < 16; ++i) {
         const QRect cell = cellRect(i);
-        painter.fillRect(cell, colors[static_cast<std::size_t>(i)]);
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+        // The border as fills, not a pen: a pen's line straddles device pixels
+        // at a device pixel ratio of 2, thin on one side and shifted on the other.
+        painter.fillRect(cell, QColor(128, 128, 128));
+        painter.fillRect(cell.adjusted(1, 1, -1, -1), colors[static_cast<std::size_t>(i)]);
     }
     // Marks: a small square on the foreground's cell, a ring on the background's.
     auto markColor = [&](int index) {

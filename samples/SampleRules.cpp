@@ -1,10 +1,10 @@
 #include "samples/SampleRules.h"
 
 #include "platform/FontServices.h"
+#include "platform/PathCodec.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "sources/FolderScan.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cfenv>
@@ -21,11 +21,6 @@ QString parentFolder(const QString &dir)
     return dir.left(slash);
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 // The on-disk name in folder that equals wanted without regard to case, or empty.
 QString findPartner(Platform &platform, const QString &folder, const QString &wanted)
 {
@@ -36,9 +31,10 @@ QString findPartner(Platform &platform, const QString &folder, const QString &wa
             return candidate;
     }
     QString found;
+    const qsizetype wantedSize = encodePath(wanted).size();
     platform.forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
-        if (found.isEmpty() && !isDirectory && name.size() == QFile::encodeName(wanted).size()) {
-            const QString decoded = QFile::decodeName(QByteArray(name.data(), name.size()));
+        if (found.isEmpty() && !isDirectory && name.size() == wantedSize) {
+            const QString decoded = decodePath(name);
             if (decoded.compare(wanted, Qt::CaseInsensitive) == 0)
                 found = decoded;
         }

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
+  librsvg2-bin desktop-file-utils appstream xdg-utils libglib2.0-bin shared-mime-info dpkg-dev file
 )
 # The fuzz target (fuzz/README.md) needs clang and its libFuzzer runtime.
 if [ "${TYPOSCOPE_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi

@@ -1,8 +1,8 @@
 #include "sources/FolderScan.h"
 
+#include "platform/PathCodec.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
-
-#include <QFile>
 
 namespace typoscope {
 namespace {
@@ -36,7 +36,7 @@ QString joinDecoded(const QString &prefix, QByteArrayView name)
 {
     for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            return prefix + QFile::decodeName(QByteArray::fromRawData(name.data(), name.size()));
+            return prefix + decodePath(name);
     }
     QString entry(prefix.size() + name.size(), Qt::Uninitialized);
     QChar *out = entry.data();
@@ -75,16 +75,9 @@ QString upperExtension(const QString &path)
     return extension;
 }
 
-QString joinFolderAndName(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 void ScanFontFolder(Platform &platform, const QString &folder, QStringList &results)
 {
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString prefix = joinPath(folder, {});
     // Only a name that passes is looked up (a link to a folder is left out).
     platform.forEachWantedDirectoryEntry(
         folder, [](QByteArrayView name) { return isAcceptedFontFileName(name); },

@@ -35,7 +35,6 @@ public:
     bool hasFile(QStringView text) const;
     // For callers that already hold a key made by caseFoldKey().
     bool hasNameKey(const QString &foldedText) const { return m_nameKeys.contains(foldedText); }
-    bool hasFileKey(const QString &foldedText) const { return m_fileKeys.contains(foldedText); }
 
     // Replaces the lists directly; for the benchmarks and tests that need a
     // table of a chosen size without a registry behind it.

@@ -96,8 +96,8 @@ protected:
 
 TEST_F(FontLayerDraw, DrawsTheLoadedFileEvenWhenAnInstalledFontSharesItsName)
 {
-    const QString installed = writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("TwinBox.ttf"),
-                                           SfntBuilder().setFamily(QStringLiteral("Twin Face")).build());
+    const RemovedAtExit installed(writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("TwinBox.ttf"),
+                                               SfntBuilder().setFamily(QStringLiteral("Twin Face")).build()));
     fonts.rescanInstalledFonts();
     const QString loaded =
         writeFixture(folder, QStringLiteral("TwinBar.ttf"),
@@ -121,17 +121,14 @@ TEST_F(FontLayerDraw, DrawsTheLoadedFileEvenWhenAnInstalledFontSharesItsName)
     QImage after = canvas(200, 60);
     draw(fonts, after, rect, fontNamed(QStringLiteral("Twin Face")), text);
     EXPECT_EQ(after, before);
-
-    QFile::remove(installed);
-    fonts.rescanInstalledFonts();
 }
 
 TEST_F(FontLayerDraw, FindsALoadedFaceByItsFirst31Characters)
 {
     const QString longName = QStringLiteral("A Font Whose Full Name Is 32 Ch"); // 31 ...
     const QString family = longName + QStringLiteral("s");                      // ... and 32
-    const QString installed = writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("LongBox.ttf"),
-                                           SfntBuilder().setFamily(longName + QStringLiteral("!")).build());
+    const RemovedAtExit installed(writeFixture(TestEnvironment::instance().fontsFolder, QStringLiteral("LongBox.ttf"),
+                                               SfntBuilder().setFamily(longName + QStringLiteral("!")).build()));
     fonts.rescanInstalledFonts();
     const QString loaded = writeFixture(folder, QStringLiteral("LongBar.ttf"),
                                         SfntBuilder().setFamily(family).setStyle(GlyphStyle::Bar).build());
@@ -141,8 +138,6 @@ TEST_F(FontLayerDraw, FindsALoadedFaceByItsFirst31Characters)
     EXPECT_GT(inkedPixels(image), 0);
     EXPECT_LE(inkedPixels(image), kBarInkAtMost);
     fonts.removeFontResource(loaded);
-    QFile::remove(installed);
-    fonts.rescanInstalledFonts();
 }
 
 TEST_F(FontLayerDraw, DrawsEachFaceOfACollectionByItsName)
@@ -386,4 +381,45 @@ TEST_F(FontLayerDraw, SurvivesALoadedFileTruncatedUnderItsFeet)
               40);
     EXPECT_EQ(fonts.fontResourceDescription(path), QStringLiteral("Shrinking"));
     EXPECT_TRUE(fonts.removeFontResource(path));
+}
+
+namespace {
+
+// The font with its hhea and OS/2 typographic ascender set below the
+// baseline and the Windows metrics zero, so ascent + descent is negative.
+QByteArray withAscenderBelowDescender(QByteArray font)
+{
+    auto put16 = [&font](qsizetype at, int value) {
+        font[at] = char((value >> 8) & 0xFF);
+        font[at + 1] = char(value & 0xFF);
+    };
+    const int tables = (uchar(font[4]) << 8) | uchar(font[5]);
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype entry = 12 + 16 * i;
+        const qsizetype offset = qsizetype(uchar(font[entry + 8])) << 24 | uchar(font[entry + 9]) << 16 |
+                                 uchar(font[entry + 10]) << 8 | uchar(font[entry + 11]);
+        if (font.mid(entry, 4) == "hhea") {
+            put16(offset + 4, -500);
+        } else if (font.mid(entry, 4) == "OS/2") {
+            put16(offset + 68, -500);
+            put16(offset + 74, 0);
+            put16(offset + 76, 0);
+        }
+    }
+    return font;
+}
+
+} // namespace
+
+// Found by the font-file fuzz target: a line height is never negative, as
+// GDI's never is, whatever the font's metrics say.
+TEST_F(FontLayerDraw, ALineHeightIsNeverNegative)
+{
+    const QString path =
+        writeFixture(folder, QStringLiteral("Upside.ttf"),
+                     withAscenderBelowDescender(SfntBuilder().setFamily(QStringLiteral("Upside")).build()));
+    ASSERT_EQ(fonts.addFontResource(path), 1);
+    QImage image = canvas(200, 60);
+    EXPECT_EQ(draw(fonts, image, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Upside")), QStringLiteral("HH")), 0);
+    fonts.removeFontResource(path);
 }

@@ -76,8 +76,8 @@ TEST(FontLayerInstalled, RescanPicksUpCopiedAndRemovedFilesWithTheirKinds)
                 {SfntBuilder().setFamily(QStringLiteral("Rescan One")).build(),
                  SfntBuilder().setFamily(QStringLiteral("Rescan Two")).setSubfamily(QStringLiteral("Bold")).build()}));
         InstalledFixture broken(QStringLiteral("RescanBroken.ttf"), randomBytes(2048, 3));
-        QFile::copy(debianFont(QStringLiteral("NimbusSans-Regular.otf")),
-                    TestEnvironment::instance().fontsFolder + QStringLiteral("/NimbusSans-Regular.otf"));
+        const RemovedAtExit copied(TestEnvironment::instance().fontsFolder + QStringLiteral("/NimbusSans-Regular.otf"));
+        ASSERT_TRUE(QFile::copy(debianFont(QStringLiteral("NimbusSans-Regular.otf")), copied.path()));
 
         // Not seen until the rescan.
         EXPECT_EQ(fonts.installedFontFiles().size(), before);
@@ -95,7 +95,6 @@ TEST(FontLayerInstalled, RescanPicksUpCopiedAndRemovedFilesWithTheirKinds)
         EXPECT_EQ(cffRow->fullNames, QStringLiteral("NimbusSans-Regular")); // its Windows English record
         EXPECT_EQ(cffRow->kindSuffix, QStringLiteral(" (OpenType)"));
         EXPECT_FALSE(rowFor(rows, QStringLiteral("RescanBroken.ttf")));
-        QFile::remove(TestEnvironment::instance().fontsFolder + QStringLiteral("/NimbusSans-Regular.otf"));
     }
     fonts.rescanInstalledFonts();
     EXPECT_EQ(fonts.installedFontFiles().size(), before);

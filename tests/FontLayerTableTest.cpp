@@ -214,6 +214,17 @@ TEST_F(FontLayerTable, SplitsTheType1LoadNameAfterTheMetricsFile)
     EXPECT_EQ(fonts.addFontResource(loadName), 1);
     EXPECT_EQ(s(fonts.fontResourceDescription(loadName)), "Nimbus Roman Regular");
     EXPECT_TRUE(fonts.removeFontResource(loadName));
+
+    // A metrics name holding ".pfm|" beside a real "a.pfm": the first ".pfm|"
+    // ends a file too, but only the split after the whole name gives a pair.
+    writeFixture(folder, QStringLiteral("a.pfm"), buildPfm({}));
+    const QString tricky = writeFixture(folder, QStringLiteral("a.pfm|b.pfm"), buildPfm({}));
+    const QString trickyOutline = folder + QStringLiteral("/a.pfm|b.pfb");
+    ASSERT_TRUE(QFile::copy(debianFont(QStringLiteral("NimbusRoman-Regular.pfb")), trickyOutline));
+    const QString trickyName = tricky + QLatin1Char('|') + trickyOutline;
+    EXPECT_EQ(fonts.addFontResource(trickyName), 1);
+    EXPECT_EQ(s(fonts.fontResourceDescription(trickyName)), "Nimbus Roman Regular");
+    EXPECT_TRUE(fonts.removeFontResource(trickyName));
 }
 
 TEST_F(FontLayerTable, EnumeratesLoadedFacesFirstByFamilyOrFullNameOnTheFirst31Characters)

@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStatusTipEvent>
-#include <QThread>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -149,13 +152,19 @@ TEST(FrameFolderScan, ASelectedFolderSurvivesTheTreesBackgroundListing)
     // before the folder existed must not take the selection or the entries away.
     LinuxPlatform platform;
     TMainForm form(platform);
+    QSignalSpy loaded(qobject_cast<QFileSystemModel *>(form.shell->model()), &QFileSystemModel::directoryLoaded);
     form.selectFolder(test::TestEnvironment::instance().fontsFolder);
     const QString folder = folderWithFiles({QStringLiteral("kept.ttf")});
     ASSERT_TRUE(form.selectFolder(folder));
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
+    // Until the tree has listed the folder's parent, the race has not been run.
+    const QString parent = QFileInfo(folder).path();
+    const auto parentListed = [&] {
+        return std::any_of(loaded.begin(), loaded.end(),
+                           [&](const QList<QVariant> &arguments) { return arguments.at(0).toString() == parent; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(parentListed, 10000)) << "the tree never listed " << parent.toStdString();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(form.CurrentFolder(), folder);
     EXPECT_EQ(form.fontbox->count(), 1);
     EXPECT_EQ(form.statusPanelText(0), folder + QStringLiteral("   1 file(s)"));

@@ -3,6 +3,7 @@
 #include "app/unSplash.h"
 #include "platform/linux/LinuxPlatform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -45,12 +46,32 @@ template <typename T> T *child(QWidget &parent, const char *name)
     return found;
 }
 
-// Runs check() once the modal loop that the call opens is running; never
-// after the window it checks is gone.
-void whileModal(QObject *window, const std::function<void()> &check)
-{
-    QTimer::singleShot(0, window, check);
-}
+// Runs check() once `modal` is the active modal window, that is once the loop
+// its exec() opens is running. The poll belongs to the window, so it dies
+// with it and never reaches a later test. After exec(), ran() tells whether
+// the check had its turn (an exec that returned at once would skip it).
+class WhileModal {
+public:
+    WhileModal(QWidget &modal, std::function<void()> check) : m_check(std::move(check))
+    {
+        auto *poll = new QTimer(&modal);
+        poll->setInterval(0);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, &modal] {
+            if (QApplication::activeModalWidget() != &modal)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            m_ran = true;
+            m_check();
+        });
+        poll->start();
+    }
+    bool ran() const { return m_ran; }
+
+private:
+    std::function<void()> m_check;
+    bool m_ran = false;
+};
 
 } // namespace
 
@@ -212,12 +233,13 @@ TEST(OptionsDialog, EveryWayOfClosingAsksForTheRepaint)
     EXPECT_EQ(closed.count(), 2);
 
     // Shown modally, as the Options command does; typing alone asks for nothing.
-    whileModal(&dialog, [&] {
+    WhileModal modal(dialog, [&] {
         QTest::keyClicks(dialog.Edit1, QStringLiteral("x"));
         EXPECT_EQ(closed.count(), 2);
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     dialog.exec();
+    EXPECT_TRUE(modal.ran());
     EXPECT_EQ(closed.count(), 3);
 }
 
@@ -245,7 +267,8 @@ TEST(OptionsSplash, TimersCloseEachInstanceOnceAndRunTheNotice)
     EXPECT_TRUE(QTest::qWaitFor([&] { return splashClosing.count() > 0 && aboutClosing.count() > 0; }, 10000));
     EXPECT_FALSE(splash.isVisible());
     EXPECT_FALSE(splash.Timer1->isActive());
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(splashClosing.count(), 1);
     EXPECT_EQ(aboutClosing.count(), 1);
 }
@@ -267,7 +290,7 @@ TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatfor
     TSplash about(platform);
     QSignalSpy closing(&about, &TSplash::closing);
 
-    whileModal(&about, [&] {
+    WhileModal readMe(about, [&] {
         EXPECT_TRUE(about.isVisible());
         EXPECT_TRUE(about.isModal());
         EXPECT_FALSE(about.Timer1->isActive());
@@ -284,6 +307,7 @@ TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatfor
         QTest::mouseClick(about.Button2, Qt::LeftButton);
     });
     about.About1Click(QStringLiteral("3.0.1"));
+    EXPECT_TRUE(readMe.ran());
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(closing.count(), 1);
     ASSERT_EQ(platform.launches.size(), 2);
@@ -292,17 +316,19 @@ TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatfor
     EXPECT_EQ(platform.launches[1].second, QStringLiteral("https://typoscope.example.org"));
 
     // The timer stays stopped; the mail icon writes to support and closes.
-    whileModal(&about, [&] {
+    WhileModal mail(about, [&] {
         EXPECT_TRUE(about.Image3->isVisible());
         QTest::mouseClick(about.Image3, Qt::LeftButton, {}, QPoint(12, 12));
     });
     about.About1Click(QStringLiteral("3.0.1"));
+    EXPECT_TRUE(mail.ran());
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(closing.count(), 2);
     ASSERT_EQ(platform.launches.size(), 3);
     EXPECT_EQ(platform.launches[2].second,
               QStringLiteral("mailto:support@typoscope.example.org?subject=Korvanta%20Typoscope&body="));
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(about.Timer1->isActive());
 }
 
@@ -310,17 +336,24 @@ TEST(OptionsAbout, AboutStopsTheTimerShowsTheButtonsAndLaunchesThroughThePlatfor
 
 TEST(OptionsTray, WithoutATrayMinimisingLeavesAMinimisedWindow)
 {
-    QMainWindow window;
-    QMenu poptray;
-    Tray tray(&window, &poptray, [] { return true; });
-    tray.setTrayAvailable([] { return false; });
-    window.show();
-    window.showMinimized();
-    QTest::qWait(20);
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.isMinimized());
-    EXPECT_FALSE(tray.isHiddenInTray());
-    EXPECT_FALSE(tray.icon()->isVisible());
+    // The hide is deferred to a posted call; with a tray the same wait shows
+    // that the call had its turn, so the case without one proves something.
+    for (const bool trayAvailable : {false, true}) {
+        SCOPED_TRACE(trayAvailable);
+        QMainWindow window;
+        QMenu poptray;
+        Tray tray(&window, &poptray, [] { return true; });
+        tray.setTrayAvailable([trayAvailable] { return trayAvailable; });
+        window.show();
+        window.showMinimized();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.isVisible(), !trayAvailable);
+        EXPECT_EQ(tray.isHiddenInTray(), trayAvailable);
+        EXPECT_EQ(tray.icon()->isVisible(), trayAvailable);
+        if (!trayAvailable)
+            EXPECT_TRUE(window.isMinimized());
+    }
 }
 
 TEST(OptionsTray, MinimiseHidesIntoTheTrayAndClicksRestore)

@@ -228,3 +228,40 @@ TEST_F(RegistryFontsKey, WriteThatCannotBeStoredFailsAndChangesNothing)
 }
 
 } // namespace
+
+TEST_F(RegistryOnDisk, StartRemovesOnlyOurOwnStaleTemporariesBesideBothStores)
+{
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-11 * 60);
+    const struct {
+        QString path;
+        bool old;
+        bool removed;
+    } files[] = {
+        {m_registry.programKeyFile() + u".typoscope-Qw3rT7"_qs, true, true},
+        {m_registry.programKeyFile() + u".typoscope-Qw3rT7.AbCdEf"_qs, true, true},
+        {m_registry.programKeyFile() + u".typoscope-Yu1oP2"_qs, false, false},
+        {m_registry.programKeyFile() + u".backup"_qs, true, false},
+        {m_registry.fontValueStoreFile() + u".typoscope-As4dF5"_qs, true, true},
+        {m_registry.fontValueStoreFile() + u".backup"_qs, true, false},
+    };
+    for (const auto &f : files) {
+        ASSERT_TRUE(writeAll(f.path, "x"));
+        QFile handle(f.path);
+        ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
+        if (f.old)
+            ASSERT_TRUE(handle.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    nextRun();
+    for (const auto &f : files)
+        EXPECT_EQ(QFileInfo::exists(f.path), !f.removed) << f.path.toStdString();
+
+    // A write of the program key leaves nothing but the key's file beside it.
+    for (const auto &f : files)
+        QFile::remove(f.path);
+    auto key = m_registry.openKey(RegistryRoot::CurrentUser, kProgramKeyPath, true);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->writeString(u"Sampletext"_qs, u"Kept"_qs));
+    EXPECT_EQ(key->readString(u"sampletext"_qs), u"Kept"_qs);
+    EXPECT_EQ(QDir(QFileInfo(m_registry.programKeyFile()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"Typoscope3.conf"_qs});
+}

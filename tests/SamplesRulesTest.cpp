@@ -1,3 +1,4 @@
+#include "platform/PathCodec.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/SampleRules.h"
 #include "support/TestEnvironment.h"
@@ -5,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace typoscope;
 
@@ -104,4 +107,15 @@ TEST(SamplesRules, Type1PartnerBesideInParentOrMissing)
               dir + QStringLiteral("/up.pfm|") + parent + QStringLiteral("/up.pfb"));
     EXPECT_EQ(type1LoadName(platform, dir + QStringLiteral("/lonely.pfm")),
               dir + QStringLiteral("/lonely.pfm|") + parent + QStringLiteral("/lonely.PFB"));
+
+    // A name that is not UTF-8: the partner found on disk keeps its bytes.
+    const test::RemovedAtExit metrics(dir + QLatin1Char('/') + decodePath("caf\xE9.pfm"));
+    const test::RemovedAtExit outline(dir + QLatin1Char('/') + decodePath("caf\xE9.PfB"));
+    for (const char *name : {"caf\xE9.pfm", "caf\xE9.PfB"}) {
+        std::FILE *file = std::fopen((encodePath(dir) + '/' + name).constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    EXPECT_EQ(encodePath(type1LoadName(platform, dir + QLatin1Char('/') + decodePath("caf\xE9.pfm"))),
+              encodePath(dir) + "/caf\xE9.pfm|" + encodePath(dir) + "/caf\xE9.PfB");
 }

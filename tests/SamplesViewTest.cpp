@@ -1,3 +1,4 @@
+#include "platform/PathCodec.h"
 #include "samples/FontEntryModel.h"
 #include "samples/SampleDelegate.h"
 #include "samples/SampleRules.h"
@@ -9,8 +10,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace typoscope;
 using namespace typoscope::test;
@@ -178,8 +182,9 @@ TEST(SamplesView, ACopiedRowLooksExactlyLikeAFreshlyDrawnOne)
 TEST(SamplesView, TheSampleIsDrawnFromTheEntrysOwnFile)
 {
     // An installed font and the listed file share every name but not their glyphs.
-    writeFile(TestEnvironment::instance().fontsFolder + QStringLiteral("/installed-boxes.ttf"),
-              SfntBuilder().setFamily(QStringLiteral("Twin Face")).setStyle(GlyphStyle::Box).build());
+    const RemovedAtExit installed(TestEnvironment::instance().fontsFolder + QStringLiteral("/installed-boxes.ttf"));
+    ASSERT_TRUE(writeFile(installed.path(),
+                          SfntBuilder().setFamily(QStringLiteral("Twin Face")).setStyle(GlyphStyle::Box).build()));
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("own-file"));
     writeFile(folder + QStringLiteral("/bars.ttf"),
               SfntBuilder().setFamily(QStringLiteral("Twin Face")).setStyle(GlyphStyle::Bar).build());
@@ -194,14 +199,14 @@ TEST(SamplesView, TheSampleIsDrawnFromTheEntrysOwnFile)
     EXPECT_GT(bars, 50);
     // A bar is a quarter of a box's width.
     EXPECT_LT(bars * 2, boxes);
-    QFile::remove(TestEnvironment::instance().fontsFolder + QStringLiteral("/installed-boxes.ttf"));
 }
 
 TEST(SamplesView, LabelColoursFollowTheInstallState)
 {
     const TestEnvironment &env = TestEnvironment::instance();
     const QByteArray font = SfntBuilder().setFamily(QStringLiteral("Colour State")).build();
-    writeFile(env.fontsFolder + QStringLiteral("/state.ttf"), font);
+    const RemovedAtExit installed(env.fontsFolder + QStringLiteral("/state.ttf"));
+    ASSERT_TRUE(writeFile(installed.path(), font));
     const QString elsewhere = TestEnvironment::makeFolder(QStringLiteral("elsewhere"));
     writeFile(elsewhere + QStringLiteral("/state.ttf"), font);
     writeFile(elsewhere + QStringLiteral("/other.ttf"),
@@ -235,7 +240,6 @@ TEST(SamplesView, LabelColoursFollowTheInstallState)
     EXPECT_EQ(labelInk(image, row, QColor(255, 0, 0)), 0);
     EXPECT_GT(labelInk(image, row, QColor(255, 255, 255)), 30);
     EXPECT_GT(countColour(image, row, QColor(181, 205, 223), 2), row.width() * 5);
-    QFile::remove(env.fontsFolder + QStringLiteral("/state.ttf"));
 }
 
 TEST(SamplesView, MissingAndUnloadableFilesShowTheirDisplays)
@@ -357,4 +361,56 @@ TEST(SamplesView, AnErrorWhileDrawingShowsTheBadFontDisplayAndTheRestPaints)
     EXPECT_GT(countColour(image, QRect(bad.left(), bad.top() + 18, bad.width(), 30), QColor(255, 0, 0), 60), 100);
     EXPECT_GT(sampleInk(image, fine, Qt::black), 100);
     EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
+}
+
+TEST(SamplesView, NamesThatAreNotUtf8NameTheirOwnFile)
+{
+    // "caf\xE9" is Latin-1, not UTF-8; "caf\xEF\xBF\xBD" is the UTF-8 of the
+    // replacement mark a lossy decoding would turn the first into.
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("bytes"));
+    const struct {
+        QByteArray name;
+        QString family;
+        GlyphStyle style;
+    } files[] = {{QByteArray("caf\xE9.ttf"), QStringLiteral("Latin One"), GlyphStyle::Box},
+                 {QByteArray("caf\xEF\xBF\xBD.ttf"), QStringLiteral("Replacement Two"), GlyphStyle::Bar}};
+    std::vector<std::unique_ptr<RemovedAtExit>> cleanup;
+    for (const auto &f : files) {
+        cleanup.push_back(std::make_unique<RemovedAtExit>(folder + QLatin1Char('/') + decodePath(f.name)));
+        const QByteArray bytes = SfntBuilder().setFamily(f.family).setStyle(f.style).build();
+        std::FILE *out = std::fopen((encodePath(folder) + '/' + f.name).constData(), "wb");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out), size_t(bytes.size()));
+        std::fclose(out);
+    }
+    MainFormHarness harness;
+    harness.openFolder(folder);
+    ASSERT_EQ(harness.form->fontbox->count(), 2);
+    const QImage image = harness.paintList();
+    harness.saveShot(image, QStringLiteral("names-not-utf8"));
+    int ink[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i].family.toStdString());
+        const int row = rowOf(harness, decodePath(files[i].name));
+        ASSERT_GE(row, 0);
+        const QString entry = harness.form->fontbox->entries().entry(row);
+        EXPECT_EQ(encodePath(entry), encodePath(folder) + '/' + files[i].name);
+        // Drawn from its own file: no "File is bad or path does not exists".
+        const QRect rect = harness.rowRect(row);
+        EXPECT_EQ(sampleInk(image, rect, QColor(255, 0, 0)), 0);
+        ink[i] = sampleInk(image, rect, Qt::black);
+        // Described from its own file, in the list and in the info panel.
+        FontServices &fonts = harness.platform.fonts();
+        ASSERT_EQ(fonts.addFontResource(entry), 1);
+        EXPECT_EQ(fonts.fontResourceDescription(entry), files[i].family);
+        fonts.removeFontResource(entry);
+        const QModelIndex index = harness.form->fontbox->model()->index(row, 0);
+        harness.form->fontbox->setCurrentIndex(index);
+        emit harness.form->fontbox->clicked(index);
+        EXPECT_TRUE(harness.form->lbinfo->toPlainText().contains(QStringLiteral("Family: ") + files[i].family))
+            << harness.form->lbinfo->toPlainText().toStdString();
+    }
+    // The box face is wider than the bar face: each row drew its own.
+    EXPECT_GT(ink[1], 50);
+    EXPECT_LT(ink[1] * 2, ink[0]);
 }

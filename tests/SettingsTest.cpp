@@ -101,6 +101,11 @@ TEST(SettingsIniFile, AwkwardNamesAndValuesReadBackWholeAndInjectNothing)
         {QString(), QStringLiteral("empty key"), false},
         {QStringLiteral("sep") + ls + QStringLiteral("x"), QStringLiteral("tab\there"), false},
         {QStringLiteral("esc"), QStringLiteral("\\\"\\u0041\"\x01"), false},
+        // A folder whose name is not UTF-8 keeps each invalid byte as a lone
+        // surrogate; UTF-8 cannot hold one, so it is escaped (a pair is not).
+        {QStringLiteral("/home/caf") + QChar(0xDCE9), QStringLiteral("1"), false},
+        {QStringLiteral("x"), QString(QChar(0xD800)) + QStringLiteral("y") + QChar(0xDC00), false},
+        {QStringLiteral("/home/\U0001F600"), QStringLiteral("\U0001F600"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.toStdString() + " = " + c.value.toStdString());
@@ -597,4 +602,119 @@ TEST(SettingsRun, OptionsAndPlacementOfOneRunAreThereAtTheNext)
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(restored->normalRect(), QRect(120, 80, 640, 480));
     EXPECT_EQ(restored->foregroundIndex, 4);
+}
+
+// ------------------------------------------------ what cannot be saved
+
+namespace {
+
+// Standard error while one run of the settings reads, changes and closes.
+std::string stderrOfARun(const QString &path)
+{
+    MemoryRegistry registry;
+    testing::internal::CaptureStderr();
+    {
+        ProgramSettings settings(registry, path);
+        settings.readAtMainWindowCreation();
+        const OptionsSettings options = settings.readAtOptionsCreation(QStringLiteral("/nonexistent"), isDirectory);
+        settings.savePlacement(FormPlacement{});
+        ClosingSettings close = closingFrom({}, options);
+        close.sampleSize = 40;
+        settings.writeAtClose(close);
+    }
+    return testing::internal::GetCapturedStderr();
+}
+
+} // namespace
+
+TEST(SettingsFile, ASettingsFileThatCannotBeSavedIsSaidOnceWithTheReason)
+{
+    // Over the size limit: never written, and said once however many writes a run makes.
+    const QString huge = settingsPathIn(QStringLiteral("huge-said"));
+    QByteArray data = "[Settings]\nSave=1\n";
+    while (data.size() <= IniFile::kMaxFileSize)
+        data += "garbage garbage garbage garbage garbage garbage garbage garbage\n";
+    writeBytes(huge, data);
+    EXPECT_EQ(stderrOfARun(huge), "Typoscope: the settings cannot be saved to " + huge.toStdString() +
+                                      ": it is larger than 16 MB, so it was read only in part\n");
+    EXPECT_EQ(readBytes(huge), data);
+
+    // A folder that cannot be made: a file stands where it should be.
+    const QString blocked = test::TestEnvironment::makeFolder(QStringLiteral("blocked"));
+    writeBytes(blocked + QStringLiteral("/Korvanta"), "not a folder");
+    const QString underFile = settingsFilePath(blocked);
+    EXPECT_EQ(stderrOfARun(underFile), "Typoscope: the settings cannot be saved to " + underFile.toStdString() +
+                                           ": the folder " + QFileInfo(underFile).absolutePath().toStdString() +
+                                           " cannot be created\n");
+
+    // A read-only file stays silent: loaded but never written, by rule.
+    const QString readOnly = settingsPathIn(QStringLiteral("readonly-silent"));
+    writeBytes(readOnly, "[Settings]\nSave=1\n");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+    EXPECT_EQ(stderrOfARun(readOnly), "");
+}
+
+TEST(SettingsFile, AFolderWeMayNotWriteInIsSaid)
+{
+    const QString path = settingsPathIn(QStringLiteral("locked"));
+    writeBytes(path, "[Settings]\nSave=1\n");
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    struct Unlock {
+        QString folder;
+        ~Unlock()
+        {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    } unlock{folder};
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        GTEST_SKIP() << "this user writes in any folder (root); the folder that cannot be made is tested instead";
+    }
+    const std::string said = stderrOfARun(path);
+    EXPECT_EQ(said.rfind("Typoscope: the settings cannot be saved to " + path.toStdString() +
+                             ": cannot create a file in " + folder.toStdString() + ": ",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(readBytes(path), "[Settings]\nSave=1\n");
+}
+
+TEST(SettingsFile, StartRemovesOnlyOurOwnTemporariesOfAKilledRun)
+{
+    const QString path = settingsPathIn(QStringLiteral("leftovers"));
+    writeBytes(path, "[Settings]\nSave=1\n");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-11 * 60);
+    const struct {
+        const char *name;
+        bool old;
+        bool removed;
+    } files[] = {
+        {"Tscsettings.ini.typoscope-Ab3dE9", true, true},      // a killed run's
+        {"Tscsettings.ini.typoscope-Ab3dE9.lock", true, true}, // what a writer added to it
+        {"Tscsettings.ini.typoscope-Zz9yX8", false, false},    // a second copy writing now
+        {"Tscsettings.ini.backup", true, false},               // the user's own
+        {"Tscsettings.ini.typoscope-backup7", true, false},    // not our length
+        {"Tscsettings.ini.typoscope-Ab-dE9", true, false},     // not our letters
+        {"Other.ini.typoscope-Ab3dE9", true, false},           // another file's
+        {"Tscsettings.ini.AbcDef", true, false},               // Qt's own pattern: the user's as well
+    };
+    for (const auto &f : files) {
+        const QString file = folder + QLatin1Char('/') + QLatin1String(f.name);
+        writeBytes(file, "x");
+        if (f.old) {
+            QFile handle(file);
+            ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(handle.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    {
+        IniStorage storage(path);
+    }
+    for (const auto &f : files)
+        EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(f.name)), !f.removed) << f.name;
+    EXPECT_EQ(readBytes(path), "[Settings]\nSave=1\n");
 }

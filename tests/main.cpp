@@ -1,7 +1,49 @@
 #include "app/Application.h"
 #include "support/TestEnvironment.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// The binary runs every test in one process, in any order. A test that makes
+// the program end (QCoreApplication::exit with no main loop running) leaves
+// every later exec() returning at once until the main loop runs, which the
+// tests never start: later modal dialogs and waits would then pass or fail
+// by accident. After each test a nested loop must still run; if it does not,
+// the test is named, the state cleared by one turn of the main loop so the
+// rest can run, and the binary fails.
+class NestedLoopsStillRun : public testing::EmptyTestEventListener {
+public:
+    static inline bool s_anyEnded = false;
+
+private:
+    void OnTestEnd(const testing::TestInfo &test) override
+    {
+        if (nestedLoopRuns())
+            return;
+        s_anyEnded = true;
+        std::fprintf(stderr, "[  FAILED  ] %s.%s ended the program's event loop; cleared for the next test\n",
+                     test.test_suite_name(), test.name());
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        if (!nestedLoopRuns())
+            std::fprintf(stderr, "[  NOTE    ] nested event loops still return at once\n");
+    }
+
+    static bool nestedLoopRuns()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&loop] { loop.exit(1); });
+        return loop.exec() == 1;
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -9,5 +51,7 @@ int main(int argc, char **argv)
     // The program's own application object, so exceptions take the program's path.
     typoscope::TyposcopeApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NestedLoopsStillRun);
+    const int result = RUN_ALL_TESTS();
+    return NestedLoopsStillRun::s_anyEnded ? 1 : result;
 }

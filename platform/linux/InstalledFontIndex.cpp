@@ -1,6 +1,8 @@
 #include "platform/linux/InstalledFontIndex.h"
 
+#include "platform/CaseFold.h"
 #include "platform/FontServices.h"
+#include "platform/PathCodec.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -130,7 +132,7 @@ void InstalledFontIndex::saveDiskCache() const
 
 QString InstalledFontIndex::nameKey(const QString &name)
 {
-    return name.left(kMaxFaceNameLength).toCaseFolded();
+    return caseFoldKey(QStringView(name).left(kMaxFaceNameLength));
 }
 
 const std::vector<InstalledFontIndex::File> &InstalledFontIndex::files()
@@ -170,7 +172,7 @@ void InstalledFontIndex::build()
         // Files that vanished since fontconfig's cache was written are left out.
         if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        const QString path = QDir::cleanPath(QFile::decodeName(encoded));
+        const QString path = QDir::cleanPath(decodePath(encoded));
         const std::int64_t mtime = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
         CachedFacts cached;
         const auto previous = m_factsByPath.constFind(path);
@@ -235,7 +237,7 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
             int index = 0;
             if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
                 FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                found = MatchedFace{QFile::decodeName(reinterpret_cast<const char *>(file)), index & 0xFFFF};
+                found = MatchedFace{decodePath(reinterpret_cast<const char *>(file)), index & 0xFFFF};
             }
             FcPatternDestroy(match);
         }

@@ -1,8 +1,11 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/PathCodec.h"
+#include "platform/SystemPlatform.h"
 #include "platform/Version.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -30,7 +33,7 @@ QString environmentFolder(const char *name, const QString &fallback)
     const QByteArray value = qgetenv(name);
     // The XDG rules ignore relative paths.
     if (!value.isEmpty() && value.startsWith('/'))
-        return cleanAbsolutePath(QFile::decodeName(value));
+        return cleanAbsolutePath(decodePath(value));
     return cleanAbsolutePath(fallback);
 }
 
@@ -66,6 +69,12 @@ private:
     struct stat m_info;
 };
 
+// A file URL that names the path's exact bytes, whatever their encoding.
+QUrl localFileUrl(const QString &path)
+{
+    return QUrl::fromEncoded("file://" + encodePath(path).toPercentEncoding("/"));
+}
+
 bool isDirectoryEntry(DIR *dir, const dirent *entry)
 {
     if (entry->d_type == DT_DIR)
@@ -88,6 +97,8 @@ void showBuiltInProperties(const QString &path)
         text += QStringLiteral("Size: %1 bytes\n").arg(info.size());
     text += QStringLiteral("Modified: %1").arg(info.lastModified().toString(Qt::ISODate));
     auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Properties"), text, QMessageBox::Ok);
+    // A file name is text, never markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }
@@ -97,13 +108,13 @@ void askFileManager(const QString &method, const QString &path, bool propertiesF
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"), method);
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    call << QStringList{localFileUrl(path).toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         if (propertiesFallback)
             showBuiltInProperties(path);
         else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            QDesktopServices::openUrl(localFileUrl(path));
         return;
     }
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
@@ -112,7 +123,7 @@ void askFileManager(const QString &method, const QString &path, bool propertiesF
             if (propertiesFallback)
                 showBuiltInProperties(path);
             else
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                QDesktopServices::openUrl(localFileUrl(path));
         }
         watcher->deleteLater();
     });
@@ -127,7 +138,41 @@ QString cleanAbsolutePath(const QString &path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 }
 
-LinuxPlatform::LinuxPlatform()
+QList<QByteArray> defaultTemporaryBases()
+{
+    QList<QByteArray> bases;
+    for (const char *variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty())
+            bases.append(value);
+    }
+    bases.append(QByteArrayLiteral("/tmp"));
+    return bases;
+}
+
+QString makePrivateFolder(const QList<QByteArray> &bases)
+{
+    for (const QByteArray &base : bases) {
+        // A relative base would depend on the current folder; a name that does
+        // not survive decoding would make every later use name another folder.
+        if (!base.startsWith('/'))
+            continue;
+        QByteArray pattern = base + (base.endsWith('/') ? "" : "/") + QByteArrayLiteral("typoscope-XXXXXX");
+        // mkdtemp makes a new folder with mode 0700 or nothing at all.
+        if (const char *made = ::mkdtemp(pattern.data()))
+            return cleanAbsolutePath(decodePath(made));
+    }
+    return {};
+}
+
+std::unique_ptr<Platform> createSystemPlatform()
+{
+    return std::make_unique<LinuxPlatform>();
+}
+
+LinuxPlatform::LinuxPlatform() : LinuxPlatform(defaultTemporaryBases()) {}
+
+LinuxPlatform::LinuxPlatform(QList<QByteArray> temporaryBases) : m_temporaryBases(std::move(temporaryBases))
 {
     const QString home = QDir::homePath();
     m_fontsFolder =
@@ -143,6 +188,7 @@ LinuxPlatform::~LinuxPlatform()
 {
     m_registry.reset();
     m_fonts.reset();
+    // Only a folder this run made: never the base it was made in.
     if (!m_temporaryFolder.isEmpty())
         QDir(m_temporaryFolder).removeRecursively();
 }
@@ -155,37 +201,14 @@ QString LinuxPlatform::specialFolder(SpecialFolder folder)
     case SpecialFolder::AppData:
         return m_appDataFolder;
     case SpecialFolder::Temporary:
-        if (m_temporaryFolder.isEmpty()) {
-            // Private to this run (mode 0700), so no other user can plant files in it
-            // and a second running copy has its own.
-            QByteArray base = qgetenv("XDG_RUNTIME_DIR");
-            if (base.isEmpty() || !QFileInfo(QFile::decodeName(base)).isDir())
-                base = qgetenv("TMPDIR");
-            if (base.isEmpty() || !QFileInfo(QFile::decodeName(base)).isDir())
-                base = "/tmp";
-            QByteArray pattern = base + "/typoscope-XXXXXX";
-            if (char *made = ::mkdtemp(pattern.data()))
-                m_temporaryFolder = cleanAbsolutePath(QFile::decodeName(made));
-            else
-                m_temporaryFolder = cleanAbsolutePath(QDir::tempPath());
-        }
+        if (m_temporaryFolder.isEmpty())
+            m_temporaryFolder = makePrivateFolder(m_temporaryBases);
         return m_temporaryFolder;
     case SpecialFolder::System:
     case SpecialFolder::Windows:
         return cleanAbsolutePath(QCoreApplication::applicationDirPath());
     }
     return {};
-}
-
-std::optional<std::vector<DirectoryEntry>> LinuxPlatform::enumerateDirectory(const QString &folder)
-{
-    std::vector<DirectoryEntry> entries;
-    const bool started = forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
-        entries.push_back({QFile::decodeName(name.toByteArray()), isDirectory});
-    });
-    if (!started)
-        return std::nullopt;
-    return entries;
 }
 
 bool LinuxPlatform::forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink)
@@ -199,7 +222,7 @@ bool LinuxPlatform::forEachWantedDirectoryEntry(const QString &folder,
 {
     if (folder.isEmpty())
         return false;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(encodePath(folder).constData());
     if (!dir)
         return false;
     while (const dirent *entry = ::readdir(dir)) {
@@ -221,41 +244,27 @@ bool LinuxPlatform::forEachWantedDirectoryEntry(const QString &folder,
 bool LinuxPlatform::fileExists(const QString &path)
 {
     struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !path.isEmpty() && ::stat(encodePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool LinuxPlatform::directoryExists(const QString &path)
 {
     struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !path.isEmpty() && ::stat(encodePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::unique_ptr<RandomAccessFile> LinuxPlatform::openRegularFile(const QString &path, int &errorCode)
 {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        errorCode = errno;
-        return nullptr;
-    }
     struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        errorCode = errno;
-        ::close(fd);
+    const int fd = openRegularFileDescriptor(path, info, errorCode);
+    if (fd < 0)
         return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        errorCode = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return nullptr;
-    }
-    errorCode = 0;
     return std::make_unique<PosixFile>(fd, info);
 }
 
 bool LinuxPlatform::deleteFile(const QString &path)
 {
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    return ::unlink(encodePath(path).constData()) == 0;
 }
 
 bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIfExists)
@@ -266,7 +275,7 @@ bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIf
         return false;
     // Written beside the target and moved into place, so a failed copy never
     // leaves a half-written font behind.
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray target = encodePath(to);
     QByteArray temporary = target + ".typoscope-XXXXXX";
     const int out = ::mkstemp(temporary.data());
     if (out < 0)
@@ -333,6 +342,8 @@ MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, Messag
     else if (buttons == MessageButtons::Cancel)
         standard = QMessageBox::Cancel;
     QMessageBox box(icon, caption, text, standard, owner);
+    // Messages carry file and font names: text, never markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return MessageAnswer::Yes;
@@ -365,7 +376,7 @@ bool LinuxPlatform::shellExecute(ShellVerb verb, const QString &target, const QS
     const QFileInfo info(target);
     if (!parameters.isEmpty() && info.isFile() && info.isExecutable())
         return QProcess::startDetached(target, {parameters});
-    const QUrl url = QDir::isAbsolutePath(target) ? QUrl::fromLocalFile(target) : QUrl(target);
+    const QUrl url = QDir::isAbsolutePath(target) ? localFileUrl(target) : QUrl(target);
     return QDesktopServices::openUrl(url);
 }
 

@@ -4,6 +4,9 @@
 
 #include "platform/Platform.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <memory>
 
 namespace typoscope {
@@ -14,10 +17,12 @@ class LinuxFontServices;
 class LinuxPlatform : public Platform {
 public:
     LinuxPlatform();
+    // The private temporary folder is made in the first of these folders
+    // where mkdtemp succeeds.
+    explicit LinuxPlatform(QList<QByteArray> temporaryBases);
     ~LinuxPlatform() override;
 
     QString specialFolder(SpecialFolder folder) override;
-    std::optional<std::vector<DirectoryEntry>> enumerateDirectory(const QString &folder) override;
     bool forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink) override;
     bool forEachWantedDirectoryEntry(const QString &folder, const std::function<bool(QByteArrayView)> &wanted,
                                      const std::function<void(QByteArrayView, bool)> &sink) override;
@@ -42,10 +47,19 @@ public:
 private:
     QString m_fontsFolder;
     QString m_appDataFolder;
-    QString m_temporaryFolder; // made on first use, removed by the destructor
+    QList<QByteArray> m_temporaryBases;
+    // Made on first use, removed by the destructor; empty while none could be
+    // made, so whatever needs it fails on its own.
+    QString m_temporaryFolder;
     std::unique_ptr<LinuxFontServices> m_fonts;
     std::unique_ptr<LinuxRegistry> m_registry;
 };
+
+// $XDG_RUNTIME_DIR, $TMPDIR (when set) and /tmp, in that order.
+QList<QByteArray> defaultTemporaryBases();
+// A new folder (mode 0700) in the first base where one can be made; empty
+// when none can.
+QString makePrivateFolder(const QList<QByteArray> &bases);
 
 // Removes "//", "/./", "/../" and a trailing "/" (except for the root).
 QString cleanAbsolutePath(const QString &path);

@@ -1,13 +1,14 @@
 #include "platform/linux/LinuxRegistry.h"
 
 #include "platform/CaseFold.h"
+#include "platform/FileReplace.h"
+#include "platform/PathCodec.h"
 #include "platform/linux/LinuxFontServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
@@ -36,7 +37,7 @@ QString keyPathKey(const QString &path)
 
 bool syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -74,11 +75,25 @@ public:
         // QSettings reads both slashes as group separators.
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
             return false;
-        QSettings settings(m_file, QSettings::NativeFormat);
-        const QString existing = storedName(settings, name);
-        settings.setValue(existing.isEmpty() ? name : existing, data);
-        settings.sync();
-        return settings.status() == QSettings::NoError;
+        // QSettings would replace the file through a temporary named
+        // "<file>.XXXXXX", which a user's own "<file>.backup" matches; it edits
+        // a temporary copy of ours instead, renamed over the file after.
+        const QString copy = makeTemporaryCopy(m_file);
+        if (copy.isEmpty())
+            return false;
+        QSettings::Status status = QSettings::AccessError;
+        {
+            QSettings settings(copy, QSettings::NativeFormat);
+            const QString existing = storedName(settings, name);
+            settings.setValue(existing.isEmpty() ? name : existing, data);
+            settings.sync();
+            status = settings.status();
+        }
+        if (status != QSettings::NoError) {
+            QFile::remove(copy);
+            return false;
+        }
+        return replaceWithTemporary(copy, m_file).isEmpty();
     }
 
     bool flush() override
@@ -92,9 +107,10 @@ private:
     // Value names ignore letter case; an overwrite keeps the stored spelling.
     static QString storedName(const QSettings &settings, const QString &name)
     {
+        const QString wanted = caseFoldKey(name);
         const QStringList keys = settings.childKeys();
         for (const QString &key : keys) {
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
+            if (caseFoldKey(key) == wanted)
                 return key;
         }
         return {};
@@ -232,8 +248,7 @@ bool saveStore(const QString &file, const std::vector<StoredValue> &values)
         bytes += value.line + '\n';
     // Written beside the store and renamed over it: a crash leaves the old or
     // the new store, never half of one.
-    QSaveFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return replaceFileContents(file, bytes).isEmpty();
 }
 
 // ---------------------------------------------------------------------------
@@ -241,8 +256,9 @@ bool saveStore(const QString &file, const std::vector<StoredValue> &values)
 
 class FontsKey : public RegistryKey {
 public:
-    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile, std::uint64_t &writeCount)
-        : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile), m_writeCount(writeCount)
+    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile,
+             std::shared_ptr<std::uint64_t> writeCount)
+        : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile), m_writeCount(std::move(writeCount))
     {}
 
     QStringList valueNames() override
@@ -258,7 +274,7 @@ public:
     std::optional<QString> readString(const QString &name) override
     {
         // A write through another key of this registry shows at once, as in the registry.
-        if (m_builtAtWrite != m_writeCount)
+        if (m_builtAtWrite != *m_writeCount)
             rebuild();
         const auto found = m_index.constFind(caseFoldKey(name));
         if (found == m_index.cend())
@@ -294,7 +310,7 @@ public:
         // The font file the install copied into the Fonts folder must show up
         // in the next enumeration.
         m_fonts.rescanInstalledFonts();
-        ++m_writeCount;
+        ++*m_writeCount;
         return true;
     }
 
@@ -348,7 +364,7 @@ private:
             else
                 m_values[std::size_t(*found)].data = stored.data;
         }
-        m_builtAtWrite = m_writeCount;
+        m_builtAtWrite = *m_writeCount;
     }
 
     void add(const QString &name, const std::optional<QString> &data, bool inFontsFolder)
@@ -362,7 +378,9 @@ private:
     QString m_storeFile;
     std::vector<Value> m_values;
     QHash<QString, int> m_index; // case-folded name -> position in m_values
-    std::uint64_t &m_writeCount; // writes through any key of the registry
+    // Writes through any key of the registry; shared, so a key outliving
+    // its registry holds no reference into it.
+    std::shared_ptr<std::uint64_t> m_writeCount;
     std::optional<std::uint64_t> m_builtAtWrite;
 };
 
@@ -370,7 +388,10 @@ private:
 
 LinuxRegistry::LinuxRegistry(const QString &appDataFolder, const QString &fontsFolder, LinuxFontServices &fonts)
     : m_appDataFolder(appDataFolder), m_fontsFolder(fontsFolder), m_fonts(fonts)
-{}
+{
+    for (const QString &file : {programKeyFile(), fontValueStoreFile()})
+        removeStaleTemporaries(file, kStaleTemporaryAge);
+}
 
 LinuxRegistry::~LinuxRegistry() = default;
 
@@ -399,8 +420,7 @@ std::unique_ptr<RegistryKey> LinuxRegistry::openKey(RegistryRoot root, const QSt
     if (!QFileInfo::exists(file)) {
         if (!createIfMissing)
             return nullptr;
-        QSaveFile out(file);
-        if (!QDir().mkpath(QFileInfo(file).path()) || !out.open(QIODevice::WriteOnly) || !out.commit())
+        if (!QDir().mkpath(QFileInfo(file).path()) || !replaceFileContents(file, {}).isEmpty())
             return nullptr;
     }
     return std::make_unique<ProgramKey>(file);

@@ -24,6 +24,7 @@ struct LoadedResource {
     QString loadName;
     int references = 0;
     std::vector<LoadedFace> faces;
+    QString description; // the faces' full names joined by " & "
 };
 
 // A Type 1 load name: the metrics file, "|", the outline file.
@@ -31,9 +32,10 @@ struct Type1LoadName {
     QString metricsPath;
     QString outlinePath;
 };
-// Splits at the "|" that follows ".pfm" (any case) where the part before it
-// is an existing regular file, so a "|" inside either path does not cut it;
-// nullopt when the load name is a single path.
+// Splits at the "|" that follows ".pfm" (any case) where both parts are
+// regular files, else where the part before it is one, so a "|" or ".pfm|"
+// inside either path does not cut it; nullopt when the load name is a single
+// path.
 std::optional<Type1LoadName> splitType1LoadName(const QString &loadName);
 
 class LoadedFontTable {

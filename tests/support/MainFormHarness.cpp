@@ -63,8 +63,10 @@ QRect MainFormHarness::rowRect(int row) const
 
 void MainFormHarness::saveShot(const QImage &image, const QString &name) const
 {
-    QDir().mkpath(QStringLiteral("screenshots"));
-    image.save(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+    // In the build folder, never in whatever folder the tests were started from.
+    const QString folder = QStringLiteral(TYPOSCOPE_TEST_SCREENSHOTS);
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 int countColour(const QImage &image, const QRect &region, const QColor &colour, int tolerance)

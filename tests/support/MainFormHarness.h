@@ -25,7 +25,7 @@ struct MainFormHarness {
     QImage paintList();
     // The rectangle of a row in the viewport.
     QRect rowRect(int row) const;
-    // Saves a picture beside the test run, for a person to look at.
+    // Saves a picture into the build folder (tests/screenshots), for a person to look at.
     void saveShot(const QImage &image, const QString &name) const;
 
     std::unique_ptr<LinuxPlatform> ownedPlatform;

@@ -1,10 +1,13 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/PathCodec.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace typoscope::test {
@@ -36,7 +39,26 @@ void writeFontconfigFile(const TestEnvironment &env)
 
 } // namespace
 
-QString debianFont(const QString &fileName)
+RemovedAtExit::~RemovedAtExit()
+{
+    // By its exact bytes: Qt's own file functions cannot name a file whose
+    // name is not UTF-8, and the test folder's removal would leave it behind.
+    std::remove(encodePath(m_path).constData());
+}
+
+QString debianFontPackage(const QString &fileName)
+{
+    if (fileName.startsWith(QStringLiteral("DejaVu")))
+        return fileName.contains(QStringLiteral("Oblique")) || fileName.contains(QStringLiteral("Italic")) ||
+                       fileName.contains(QStringLiteral("Condensed")) || fileName.contains(QStringLiteral("Light"))
+                   ? QStringLiteral("fonts-dejavu-extra")
+                   : QStringLiteral("fonts-dejavu-core");
+    if (fileName.startsWith(QStringLiteral("Liberation")))
+        return QStringLiteral("fonts-liberation2");
+    return QStringLiteral("fonts-urw-base35");
+}
+
+QString findDebianFont(const QString &fileName)
 {
     static const char *const roots[] = {"/usr/share/fonts/truetype", "/usr/share/fonts/opentype",
                                         "/usr/share/fonts/type1", "/usr/share/fonts/X11/Type1"};
@@ -67,7 +89,7 @@ void TestEnvironment::setUp()
     // The Fonts folder is left for the program to create, as on a new account.
     for (const QString &name : {QStringLiteral("DejaVuSans.ttf"), QStringLiteral("LiberationSans-Regular.ttf"),
                                 QStringLiteral("LiberationSerif-Regular.ttf")}) {
-        const QString source = debianFont(name);
+        const QString source = findDebianFont(name);
         if (!source.isEmpty())
             QFile::link(source, env->interfaceFonts + QLatin1Char('/') + name);
     }

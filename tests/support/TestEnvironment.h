@@ -26,7 +26,26 @@ public:
     static QString makeFolder(const QString &hint);
 };
 
-// Debian font files the set-up installs, by file name (empty when missing).
+// Removes a file the test placed (a font in the shared Fonts folder, a name
+// that is not UTF-8) however the test ends, so a failed assertion leaves
+// nothing for the next test.
+class RemovedAtExit {
+public:
+    explicit RemovedAtExit(QString path) : m_path(std::move(path)) {}
+    ~RemovedAtExit();
+    RemovedAtExit(const RemovedAtExit &) = delete;
+    RemovedAtExit &operator=(const RemovedAtExit &) = delete;
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// Debian font files the set-up installs, by file name. debianFont() fails the
+// running test, naming the package, when the file is missing (and returns
+// empty); findDebianFont() only looks.
 QString debianFont(const QString &fileName);
+QString findDebianFont(const QString &fileName);
+QString debianFontPackage(const QString &fileName);
 
 } // namespace typoscope::test

@@ -42,11 +42,6 @@ enum class SpecialFolder {
     Windows,   // the installation's program folder
 };
 
-struct DirectoryEntry {
-    QString name; // as stored on disk, decoded with QFile::decodeName
-    bool isDirectory = false;
-};
-
 enum class MessageKind { Plain, Information, Confirmation, Error };
 enum class MessageButtons { Ok, YesCancel, Cancel };
 enum class MessageAnswer { Ok, Yes, Cancel };
@@ -62,10 +57,8 @@ public:
     virtual QString specialFolder(SpecialFolder folder) = 0;
 
     // --- Files.
-    // Directory enumeration; nullopt when the enumeration cannot start.
-    virtual std::optional<std::vector<DirectoryEntry>> enumerateDirectory(const QString &folder) = 0;
     // Calls the sink with every name of a folder in its on-disk bytes (decode
-    // with QFile::decodeName); false when the enumeration cannot start. The
+    // with decodePath); false when the enumeration cannot start. The
     // path for big folders: nothing is decoded that the caller does not keep.
     virtual bool
     forEachDirectoryEntry(const QString &folder,
