@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "platform/InterfaceFonts.h"
 
 #include "app/StartRequest.h"
 
@@ -15,6 +16,11 @@ TyposcopeApplication::TyposcopeApplication(int &argc, char **argv) : QApplicatio
 {
     // The application name only: a display name would be appended to every title.
     setApplicationName(QStringLiteral("Typoscope"));
+    // The desktop's default family may be a generic name ("Sans Serif") that
+    // the toolkit would look for among every installed family.
+    QFont interface = font();
+    interface.setFamily(substituteFamily(interface.family()));
+    setFont(interface);
 }
 
 bool TyposcopeApplication::notify(QObject *receiver, QEvent *event)

@@ -1,4 +1,5 @@
 #include "app/Artwork.h"
+#include "platform/InterfaceFonts.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -13,10 +14,8 @@ namespace {
 QFont artworkFont(bool serif, qreal pixelSize, int weight = QFont::Normal)
 {
     QFont font;
-    font.setFamilies(
-        serif ? QStringList{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif")}
-              : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                            QStringLiteral("sans-serif")});
+    // Resolved by the system's substitution: a family the toolkit finds at once.
+    font.setFamily(substituteFamily(serif ? QStringLiteral("Liberation Serif") : QStringLiteral("Liberation Sans")));
     font.setPixelSize(qMax(1, qRound(pixelSize)));
     font.setWeight(QFont::Weight(weight));
     return font;

@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "platform/InterfaceFonts.h"
 
 #include "app/ProgramSettings.h"
 #include "app/ToolTipPause.h"
@@ -54,9 +55,7 @@ const QString kDragDropHint =
 
 QFont pointFont(const QString &family, int points)
 {
-    QFont font(family);
-    font.setPointSize(points);
-    return font;
+    return interfaceFont(family, points);
 }
 
 } // namespace
@@ -233,11 +232,13 @@ void TMainForm::applyListColour()
 void TMainForm::fontboxcolorsChange()
 {
     applyListColour();
+    fontbox->clearSampleCache();
     fontbox->viewport()->update();
 }
 
 void TMainForm::cbfnameClick()
 {
+    fontbox->clearSampleCache();
     fontbox->viewport()->update();
 }
 
@@ -366,6 +367,7 @@ void TMainForm::openStartFolder(const QString &folder)
 void TMainForm::optionsClosed()
 {
     // A new size measures every row afresh; drawing then sets the final heights.
+    fontbox->clearSampleCache();
     fontbox->entries().setAllRowHeights(measureItemHeight(sampleSize()));
     fontbox->relayoutRows();
     fontbox->viewport()->update();
@@ -557,6 +559,8 @@ void TMainForm::updateActions()
 
 void TMainForm::repaintSamples()
 {
+    // An install changes the rows' install state: nothing drawn before it is reused.
+    fontbox->clearSampleCache();
     fontbox->viewport()->update();
 }
 

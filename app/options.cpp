@@ -1,4 +1,5 @@
 #include "app/options.h"
+#include "platform/InterfaceFonts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -83,7 +84,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Options.."));
     setFixedSize(299, 269);
-    QFont dialogFont(QStringLiteral("MS Sans Serif"));
+    QFont dialogFont = interfaceFont(QStringLiteral("MS Sans Serif"));
     dialogFont.setPointSize(8);
     setFont(dialogFont);
     QPalette palette = this->palette();
@@ -111,7 +112,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     // text would be saved over it.
     Edit1->setMaxLength(std::numeric_limits<int>::max());
     Edit1->setGeometry(10, 24, 267, 22);
-    QFont editFont(QStringLiteral("Arial"));
+    QFont editFont = interfaceFont(QStringLiteral("Arial"));
     editFont.setPointSize(8);
     editFont.setBold(true);
     Edit1->setFont(editFont);
@@ -132,7 +133,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     Label2->setGeometry(52, 170, 238, 58);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont noteFont(QStringLiteral("Tahoma"));
+    QFont noteFont = interfaceFont(QStringLiteral("Tahoma"));
     noteFont.setPointSize(8);
     Label2->setFont(noteFont);
     QPalette notePalette = Label2->palette();

@@ -1,6 +1,7 @@
 #include "app/unSplash.h"
 
 #include "app/Artwork.h"
+#include "platform/InterfaceFonts.h"
 #include "platform/Platform.h"
 
 #include <QFrame>
@@ -81,7 +82,7 @@ TSplash::TSplash(Platform &platform, QWidget *parent)
     lVersion = new QLabel(Panel1);
     lVersion->setObjectName(QStringLiteral("lVersion"));
     lVersion->setGeometry(8, 4, 204, 22);
-    QFont versionFont(QStringLiteral("Arial"));
+    QFont versionFont = interfaceFont(QStringLiteral("Arial"));
     versionFont.setPixelSize(19);
     versionFont.setBold(true);
     lVersion->setFont(versionFont);
@@ -99,7 +100,7 @@ TSplash::TSplash(Platform &platform, QWidget *parent)
     Button1 = panelButton(Panel1, "Button1", QStringLiteral("Read Me.."), QRect(16, 60, 73, 25));
     connect(Button1, &QPushButton::clicked, this, &TSplash::Button1Click);
     Button2 = panelButton(Panel1, "Button2", QStringLiteral("Close"), QRect(95, 60, 66, 25));
-    QFont closeFont(QStringLiteral("Arial"));
+    QFont closeFont = interfaceFont(QStringLiteral("Arial"));
     closeFont.setPixelSize(19);
     closeFont.setBold(true);
     Button2->setFont(closeFont);

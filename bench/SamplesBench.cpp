@@ -1,8 +1,10 @@
-// The samples list as the user sees it: painting one screen of 20 distinct
-// entries, and scrolling page by page through 2,000 entries. Each reports its
-// cost per painted entry next to the font layer's baseline (a minimal
-// FreeType + HarfBuzz line from the same files) in the same run, and the
-// scroll reports the process's memory after scrolling next to before.
+// The samples list as the user sees it: the first screen of a freshly opened
+// folder (its layout, the measuring of the rows and their paint, as the window
+// does it), scrolling page by page through 2,000 entries, and one page step in
+// a folder of 50,000 entries next to one in a folder of 100. Each reports its
+// cost next to the font layer's baseline (a minimal FreeType + HarfBuzz line
+// from the same files, for as many rows as came into view) in the same run,
+// and the scroll reports the process's memory after scrolling next to before.
 #include "BenchFonts.h"
 
 #include "app/MainForm.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
@@ -39,15 +42,15 @@ std::vector<const BenchFile *> distinctFiles()
 }
 
 // A folder of links to the distinct files, count entries in all.
-QString linkFolder(int count)
+QString linkFolder(int count, const QString &name = QStringLiteral("samples-bench"))
 {
     const auto files = distinctFiles();
-    const QString folder = test::TestEnvironment::makeFolder(QStringLiteral("samples-bench"));
+    const QString folder = test::TestEnvironment::makeFolder(QStringLiteral("%1-%2").arg(name).arg(count));
     for (int i = 0; i < count; ++i) {
         const BenchFile &file = *files[static_cast<std::size_t>(i) % files.size()];
         QFile::link(file.path, QStringLiteral("%1/%2-%3")
                                    .arg(folder)
-                                   .arg(i, 4, 10, QLatin1Char('0'))
+                                   .arg(i, 5, 10, QLatin1Char('0'))
                                    .arg(QFileInfo(file.path).fileName()));
     }
     return folder;
@@ -116,14 +119,22 @@ double baselineFor(int entries)
 
 void BM_SamplesPaintOneScreen(benchmark::State &state)
 {
-    ListWindow window(linkFolder(20));
+    // Two folders taken in turn, so that each open is a change of folder.
+    const QString folders[2] = {linkFolder(20, QStringLiteral("screen-a")), linkFolder(20, QStringLiteral("screen-b"))};
+    ListWindow window(folders[1]);
+    long opened = 1;
     Clock::duration painting{};
     double baseline = 0;
     long entries = 0;
     for (auto _ : state) {
+        // A fresh open (its scan of 20 names is noise): the rows start at their
+        // measured height, nothing drawn; the view lays them out and paints.
         const auto start = Clock::now();
-        const int visible = window.paint();
+        window.form.selectFolder(folders[++opened % 2]);
+        window.form.fontbox->viewport()->repaint();
         painting += Clock::now() - start;
+        QApplication::processEvents();
+        const int visible = window.visibleRows();
         entries += visible;
         baseline += baselineFor(visible);
     }
@@ -134,6 +145,49 @@ void BM_SamplesPaintOneScreen(benchmark::State &state)
     state.counters["ratio"] = paintSeconds / baseline;
 }
 BENCHMARK(BM_SamplesPaintOneScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One Page Down as the key delivers it, up to the painted screen: the caret
+// moves, the rows coming into view are measured and drawn, the view paints.
+struct PageStepper {
+    explicit PageStepper(int entries) : window(linkFolder(entries)) {}
+    double step(double &baseline)
+    {
+        SamplesList &list = *window.form.fontbox;
+        if (list.topIndex() + 2 * window.visibleRows() >= list.count()) {
+            list.setCaretIndex(0);
+            list.scrollToTop();
+            QApplication::processEvents();
+        }
+        // Every row that comes into view is new to the list, as in a long folder.
+        list.clearSampleCache();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        const auto start = Clock::now();
+        QApplication::sendEvent(&list, &press);
+        QApplication::processEvents();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        baseline += baselineFor(window.visibleRows());
+        return seconds;
+    }
+    ListWindow window;
+};
+
+void BM_SamplesPageStep50000Vs100(benchmark::State &state)
+{
+    PageStepper small(100);
+    PageStepper large(50000);
+    double smallSeconds = 0, largeSeconds = 0, smallBaseline = 0, largeBaseline = 0;
+    for (auto _ : state) {
+        smallSeconds += small.step(smallBaseline);
+        largeSeconds += large.step(largeBaseline);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["page_100_ms"] = 1e3 * smallSeconds / iterations;
+    state.counters["page_50000_ms"] = 1e3 * largeSeconds / iterations;
+    state.counters["page_100_vs_baseline"] = smallSeconds / smallBaseline;
+    state.counters["page_50000_vs_baseline"] = largeSeconds / largeBaseline;
+    state.counters["ratio"] = largeSeconds / smallSeconds;
+}
+BENCHMARK(BM_SamplesPageStep50000Vs100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SamplesScrollThrough2000(benchmark::State &state)
 {

@@ -1,38 +1,75 @@
-// The folder scan against a plain readdir loop that only reads the names of
-// the same folder: the scan should cost at most about 1.3 times as much.
+// The folder scan against what any program must do to list the same folder:
+// for regular files, a readdir loop over the names; for a folder of symbolic
+// links, that loop plus one fstatat for each name that passes the extension
+// test (a link to a folder must be left out). The names are those of the
+// machine's own font files, so extensions and lengths are the real mix.
 #include "platform/linux/LinuxPlatform.h"
 #include "sources/FolderScan.h"
 #include "support/TestEnvironment.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace typoscope;
 
 namespace {
 
-QString bigFolder()
+constexpr int kEntries = 10000;
+
+// The names of the installed font files (fonts, metrics, outlines, bitmaps,
+// whatever Debian ships there), made distinct by a running number.
+QStringList realFontNames()
 {
-    static const QString folder = [] {
-        const QString path = test::TestEnvironment::makeFolder(QStringLiteral("scan-bench"));
-        for (int i = 0; i < 10000; ++i) {
-            const QString name = QStringLiteral("%1/font-%2.%3")
-                                     .arg(path)
-                                     .arg(i)
-                                     .arg(i % 2 ? QStringLiteral("ttf") : QStringLiteral("txt"));
-            ::close(::open(QFile::encodeName(name).constData(), O_CREAT | O_WRONLY, 0644));
-        }
-        return path;
-    }();
-    return folder;
+    QStringList stems;
+    QDirIterator it(QStringLiteral("/usr/share/fonts"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        stems.append(QFileInfo(it.next()).fileName());
+    if (stems.isEmpty())
+        stems = {QStringLiteral("DejaVuSans-Bold.ttf"), QStringLiteral("n019003l.pfb"),
+                 QStringLiteral("NimbusSans-Regular.afm")};
+    QStringList names;
+    for (int i = 0; i < kEntries; ++i) {
+        const QString &stem = stems[i % stems.size()];
+        const qsizetype dot = stem.indexOf(QLatin1Char('.'));
+        names.append(stem.left(dot) + QStringLiteral("-%1").arg(i) + stem.mid(dot));
+    }
+    return names;
 }
 
-std::size_t readNamesOnly(const QByteArray &folder)
+struct Folders {
+    QString files;
+    QString links;
+    int accepted = 0;
+};
+
+const Folders &folders()
+{
+    static const Folders made = [] {
+        Folders f;
+        f.files = test::TestEnvironment::makeFolder(QStringLiteral("scan-bench-files"));
+        f.links = test::TestEnvironment::makeFolder(QStringLiteral("scan-bench-links"));
+        for (const QString &name : realFontNames()) {
+            const QByteArray file = QFile::encodeName(f.files + QLatin1Char('/') + name);
+            ::close(::open(file.constData(), O_CREAT | O_WRONLY, 0644));
+            const QByteArray link = QFile::encodeName(f.links + QLatin1Char('/') + name);
+            if (::symlink(file.constData(), link.constData()) != 0)
+                continue;
+            f.accepted += isAcceptedFontFileName(QByteArrayView(QFile::encodeName(name)));
+        }
+        return f;
+    }();
+    return made;
+}
+
+std::size_t readNames(const QByteArray &folder)
 {
     std::size_t total = 0;
     DIR *dir = ::opendir(folder.constData());
@@ -42,30 +79,56 @@ std::size_t readNamesOnly(const QByteArray &folder)
     return total;
 }
 
-void BM_ScanFontFolderVsReaddir(benchmark::State &state)
+std::size_t readNamesAndStatPassing(const QByteArray &folder)
+{
+    std::size_t total = 0;
+    DIR *dir = ::opendir(folder.constData());
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isAcceptedFontFileName(QByteArrayView(entry->d_name)))
+            continue;
+        struct stat info;
+        total += ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode);
+    }
+    ::closedir(dir);
+    return total;
+}
+
+void runScan(benchmark::State &state, const QString &folder, std::size_t (*baselineOf)(const QByteArray &))
 {
     LinuxPlatform platform;
-    const QString folder = bigFolder();
     const QByteArray encoded = QFile::encodeName(folder);
     using Clock = std::chrono::steady_clock;
     Clock::duration baseline{}, scan{};
     for (auto _ : state) {
         auto start = Clock::now();
-        benchmark::DoNotOptimize(readNamesOnly(encoded));
+        benchmark::DoNotOptimize(baselineOf(encoded));
         baseline += Clock::now() - start;
         start = Clock::now();
         QStringList entries;
         ScanFontFolder(platform, folder, entries);
         benchmark::DoNotOptimize(entries);
         scan += Clock::now() - start;
-        if (entries.size() != 5000)
+        if (entries.size() != folders().accepted)
             state.SkipWithError("unexpected entry count");
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["readdir_ms"] = std::chrono::duration<double, std::milli>(baseline).count() / iterations;
+    state.counters["baseline_ms"] = std::chrono::duration<double, std::milli>(baseline).count() / iterations;
     state.counters["scan_ms"] = std::chrono::duration<double, std::milli>(scan).count() / iterations;
     state.counters["ratio"] = std::chrono::duration<double>(scan) / std::chrono::duration<double>(baseline);
 }
-BENCHMARK(BM_ScanFontFolderVsReaddir)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Regular files against readdir alone.
+void BM_ScanRegularFilesVsReaddir(benchmark::State &state)
+{
+    runScan(state, folders().files, readNames);
+}
+BENCHMARK(BM_ScanRegularFilesVsReaddir)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Symbolic links against readdir and one fstatat per name that passes.
+void BM_ScanSymlinksVsReaddirAndStat(benchmark::State &state)
+{
+    runScan(state, folders().links, readNamesAndStatPassing);
+}
+BENCHMARK(BM_ScanSymlinksVsReaddirAndStat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -29,6 +29,7 @@ void FontEntryModel::setEntries(const QStringList &entries, int initialHeight)
     beginResetModel();
     m_entries = entries;
     m_heights.assign(static_cast<std::size_t>(entries.size()), initialHeight);
+    m_drawn.assign(static_cast<std::size_t>(entries.size()), false);
     endResetModel();
 }
 
@@ -44,15 +45,31 @@ int FontEntryModel::rowHeight(int row) const
 
 bool FontEntryModel::setRowHeight(int row, int height)
 {
-    if (row < 0 || row >= m_entries.size() || m_heights[static_cast<std::size_t>(row)] == height)
+    if (row < 0 || row >= m_entries.size())
         return false;
-    m_heights[static_cast<std::size_t>(row)] = height;
+    const auto at = static_cast<std::size_t>(row);
+    m_drawn[at] = true;
+    if (m_heights[at] == height)
+        return false;
+    m_heights[at] = height;
     return true;
+}
+
+bool FontEntryModel::rowDrawn(int row) const
+{
+    return row >= 0 && row < m_entries.size() && m_drawn[static_cast<std::size_t>(row)];
+}
+
+void FontEntryModel::heightChanged(int row)
+{
+    if (row >= 0 && row < m_entries.size())
+        emit dataChanged(index(row), index(row), {Qt::SizeHintRole});
 }
 
 void FontEntryModel::setAllRowHeights(int height)
 {
     std::fill(m_heights.begin(), m_heights.end(), height);
+    std::fill(m_drawn.begin(), m_drawn.end(), false);
 }
 
 } // namespace typoscope

@@ -7,7 +7,9 @@
 #include "samples/SampleIcons.h"
 #include "samples/SampleRules.h"
 #include "samples/SamplesList.h"
+#include "sources/InstalledFontTable.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QStyle>
 
@@ -48,31 +50,109 @@ SampleDelegate::SampleDelegate(Platform &platform, const InstalledFontTable &ins
 
 QSize SampleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return QSize(1, m_list.entries().rowHeight(index.row()));
+    const int row = index.row();
+    FontEntryModel &model = m_list.entries();
+    if (m_cacheEnabled && !model.rowDrawn(row)) {
+        // The view asks only the rows it is about to show. Drawing the entry
+        // now gives its first paint its own height, so it is painted once.
+        const int width = m_list.columnWidth(0) > 0 ? m_list.columnWidth(0) : m_list.viewport()->width();
+        const bool selected = m_list.selectionModel() && m_list.selectionModel()->isSelected(index);
+        drawnRow(row, width, model.rowHeight(row), selected, m_list.viewport()->devicePixelRatioF(), false);
+    }
+    return QSize(1, model.rowHeight(row));
 }
 
-void SampleDelegate::setRowHeight(int row, int height) const
+SampleCacheKey SampleDelegate::cacheKey(int row, int width, bool selected, qreal pixelRatio) const
 {
-    // Applies at the list's next layout, as a list box's item height does.
-    if (m_list.entries().setRowHeight(row, height))
-        m_list.relayoutRows();
+    SampleCacheKey key;
+    key.path = m_list.entries().entry(row);
+    const QFileInfo file(key.path);
+    if (file.exists()) {
+        key.fileSize = file.size();
+        key.modified = file.lastModified().toMSecsSinceEpoch();
+    }
+    key.sampleSize = m_settings.sampleSize();
+    key.sampleText = m_settings.sampleText();
+    key.fontNames = m_settings.fontNames();
+    key.foreground = m_settings.foreground().rgba();
+    key.background = m_settings.background().rgba();
+    key.selected = selected;
+    key.width = width;
+    key.pixelRatio = pixelRatio;
+    key.installedVersion = m_installedFonts.version();
+    return key;
+}
+
+const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,
+                                             bool inPaint) const
+{
+    if (width <= 0 || rowHeight <= 0)
+        return nullptr;
+    SampleCache &cache = m_list.sampleCache();
+    const SampleCacheKey key = cacheKey(row, width, selected, pixelRatio);
+    const CachedSample *found = cache.find(key, rowHeight);
+    if (!found) {
+        CachedSample fresh;
+        auto drawAt = [&](int height) {
+            fresh.pixels = QImage(QSize(width, height) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            fresh.pixels.setDevicePixelRatio(pixelRatio);
+            fresh.pixels.fill(m_settings.background());
+            QPainter painter(&fresh.pixels);
+            painter.setClipRect(QRect(0, 0, width, height));
+            const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row);
+            fresh.drawnHeight = drawn.height;
+            fresh.recordedFace = drawn.recordedFace;
+            fresh.sampleFace = m_lastSampleFace;
+        };
+        drawAt(rowHeight);
+        // A sample taller than the row was cut: draw it again at its own height.
+        if (fresh.drawnHeight > rowHeight)
+            drawAt(fresh.drawnHeight);
+        cache.insert(key, std::move(fresh));
+        found = cache.find(key, rowHeight);
+        if (!found)
+            return nullptr;
+    } else if (found->recordedFace) {
+        m_lastSampleFace = found->sampleFace;
+    }
+    if (found->drawnHeight >= 0 && m_list.entries().setRowHeight(row, found->drawnHeight) && inPaint)
+        m_list.rowHeightChanged(row);
+    return found;
 }
 
 void SampleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const int row = index.row();
+    const bool selected = option.state & QStyle::State_Selected;
+    if (!m_cacheEnabled) {
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+        const Drawn drawn = drawEntry(*painter, option.rect, selected, row);
+        drawFocus(*painter, option);
+        painter->restore();
+        // Applies at the list's next layout, as a list box's item height does.
+        if (drawn.height >= 0 && m_list.entries().setRowHeight(row, drawn.height))
+            m_list.rowHeightChanged(row);
+        return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const CachedSample *drawn = drawnRow(row, option.rect.width(), option.rect.height(), selected, ratio, true);
+    if (!drawn)
+        return;
+    painter->drawImage(QPointF(option.rect.topLeft()), drawn->pixels,
+                       QRectF(QPointF(0, 0), QSizeF(option.rect.size()) * drawn->pixels.devicePixelRatio()));
     painter->save();
     painter->setClipRect(option.rect, Qt::IntersectClip);
-    drawEntry(*painter, option, index.row());
+    drawFocus(*painter, option);
     painter->restore();
 }
 
-void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &option, int row) const
+SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &item, bool selected, int row) const
 {
+    Drawn drawn;
     FontServices &fonts = m_platform.fonts();
-    const QRect item = option.rect;
     const QRect sampleRect(item.left(), item.top() + kNominalItemHeight + 4, item.width(),
                            std::max(0, item.height() - kNominalItemHeight - 4));
-    const bool selected = option.state & QStyle::State_Selected;
     const QColor listColor = m_settings.background();
     const QColor listText = Qt::black;
     const QString path = m_list.entries().entry(row);
@@ -98,9 +178,8 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
             const int h = fonts.drawText(
                 painter, sampleRect, makeFont(QStringLiteral("Times New Roman"), pointsToPixels(20), colors::kWarning),
                 QStringLiteral("File is bad or path does not exists"));
-            setRowHeight(row, drawnItemHeight(h));
-            drawFocus(painter, option);
-            return;
+            drawn.height = drawnItemHeight(h);
+            return drawn;
         }
 
         painter.fillRect(item, brush);
@@ -117,6 +196,7 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
 
         TextFont sampleFont = makeFont(labelFace, samplePixelHeight(m_settings.sampleSize()), m_settings.foreground());
         const SampleFace sample = ResolveSampleFace(m_platform, names, entry, labelFace, m_lastSampleFace);
+        drawn.recordedFace = true;
         sampleFont.face = sample.face;
 
         const QImage icon = sampleIcon(sample.iconIndex, painter.device()->devicePixelRatioF());
@@ -130,8 +210,7 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
         const QString text =
             sampleLineText(m_settings.fontNames(), m_settings.sampleText(), names.description, names.face);
         const int h = fonts.drawText(painter, sampleRect, sampleFont, text);
-        setRowHeight(row, drawnItemHeight(h));
-        drawFocus(painter, option);
+        drawn.height = drawnItemHeight(h);
     } catch (...) {
         // A bad file ends its own entry, silently; the rest of the list paints on.
         painter.fillRect(item, brush);
@@ -140,8 +219,8 @@ void SampleDelegate::drawEntry(QPainter &painter, const QStyleOptionViewItem &op
         fonts.textOut(painter, QPoint(item.left(), item.top() + 18),
                       makeFont(QStringLiteral("Times New Roman"), pointsToPixels(25), colors::kWarning),
                       QStringLiteral("Bad font file! "));
-        drawFocus(painter, option);
     }
+    return drawn;
 }
 
 } // namespace typoscope

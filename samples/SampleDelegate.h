@@ -2,8 +2,11 @@
 // Draws one entry of the samples list: loads its file for the length of the
 // paint, resolves its names, classifies it, draws the label line, the icon and
 // the sample line in the file's own face, records the row's new height, and
-// unloads the file. Nothing of an entry survives its paint but that height and
-// the last sample face. Threading: user-interface thread.
+// unloads the file. The drawn row is kept in the list's sample cache, so the
+// next paint of an unchanged entry copies its pixels (and still records its
+// sample face as the last one). Threading: user-interface thread.
+
+#include "samples/SampleCache.h"
 
 #include <QColor>
 #include <QStyledItemDelegate>
@@ -34,15 +37,25 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Off: every paint draws straight onto the list, as without a cache.
+    void setCacheEnabled(bool enabled) { m_cacheEnabled = enabled; }
+
 private:
-    void drawEntry(QPainter &painter, const QStyleOptionViewItem &option, int row) const;
-    void setRowHeight(int row, int height) const;
+    struct Drawn {
+        int height = -1; // the row height the drawing asks for, -1 for none
+        bool recordedFace = false;
+    };
+    Drawn drawEntry(QPainter &painter, const QRect &item, bool selected, int row) const;
+    const CachedSample *drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,
+                                 bool inPaint) const;
+    SampleCacheKey cacheKey(int row, int width, bool selected, qreal pixelRatio) const;
 
     Platform &m_platform;
     const InstalledFontTable &m_installedFonts;
     SampleSettings m_settings;
     QString &m_lastSampleFace;
     SamplesList &m_list;
+    bool m_cacheEnabled = true;
 };
 
 } // namespace typoscope

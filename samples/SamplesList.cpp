@@ -13,11 +13,20 @@
 namespace typoscope {
 
 SamplesList::SamplesList(FontServices &fonts, QWidget *parent)
-    : QListView(parent), m_fonts(fonts), m_model(new FontEntryModel(this))
+    : QTreeView(parent), m_fonts(fonts), m_model(new FontEntryModel(this))
 {
     setModel(m_model);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setUniformItemSizes(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A list: no header, no branches, no indentation, one column as wide as the view.
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setIndentation(0);
+    setUniformRowHeights(false);
+    setAllColumnsShowFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -27,6 +36,8 @@ SamplesList::SamplesList(FontServices &fonts, QWidget *parent)
             emit aboutToScroll(false);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // A rescan draws every entry afresh.
+        clearSampleCache();
         if (m_model->rowCount() > 0)
             m_noticeAsked = false;
     });
@@ -69,9 +80,30 @@ void SamplesList::relayoutRows()
     scheduleDelayedItemsLayout();
 }
 
+void SamplesList::rowHeightChanged(int row)
+{
+    // Told from inside a paint: the view must not move rows under the painter.
+    if (m_changedRows.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const std::vector<int> rows = std::exchange(m_changedRows, {});
+                for (const int changed : rows)
+                    m_model->heightChanged(changed);
+            },
+            Qt::QueuedConnection);
+    }
+    m_changedRows.push_back(row);
+}
+
+void SamplesList::clearSampleCache()
+{
+    m_cache.clear();
+}
+
 void SamplesList::paintEvent(QPaintEvent *event)
 {
-    QListView::paintEvent(event);
+    QTreeView::paintEvent(event);
     m_noticeOnScreen = std::exchange(m_noticeAsked, false) && count() == 0;
     if (!m_noticeOnScreen)
         return;
@@ -90,7 +122,7 @@ void SamplesList::wheelEvent(QWheelEvent *event)
 {
     emit aboutToScroll(true);
     m_inWheel = true;
-    QListView::wheelEvent(event);
+    QTreeView::wheelEvent(event);
     m_inWheel = false;
 }
 
@@ -99,7 +131,7 @@ void SamplesList::focusInEvent(QFocusEvent *event)
     // Qt focuses the list before it delivers the press that caused it; remember
     // that, so a right click on an unfocused list opens nothing.
     m_focusCameWithPress = event->reason() == Qt::MouseFocusReason;
-    QListView::focusInEvent(event);
+    QTreeView::focusInEvent(event);
 }
 
 void SamplesList::mousePressEvent(QMouseEvent *event)
@@ -111,19 +143,19 @@ void SamplesList::mousePressEvent(QMouseEvent *event)
             emit popupRequested(event->globalPosition().toPoint());
         return;
     }
-    QListView::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void SamplesList::keyPressEvent(QKeyEvent *event)
 {
     m_inKeyPress = true;
-    QListView::keyPressEvent(event);
+    QTreeView::keyPressEvent(event);
     m_inKeyPress = false;
 }
 
 void SamplesList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QListView::currentChanged(current, previous);
+    QTreeView::currentChanged(current, previous);
     if (m_inKeyPress && current.isValid())
         emit caretMovedByUser();
 }
@@ -131,7 +163,7 @@ void SamplesList::currentChanged(const QModelIndex &current, const QModelIndex &
 void SamplesList::leaveEvent(QEvent *event)
 {
     emit left();
-    QListView::leaveEvent(event);
+    QTreeView::leaveEvent(event);
 }
 
 } // namespace typoscope

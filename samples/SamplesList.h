@@ -2,16 +2,23 @@
 // `fontbox`: the owner-drawn, multi-select samples list with a height per row.
 // It reports wheel and scroll-bar steps before it scrolls, opens its popup
 // only on a right click while it already had the focus, and paints the
-// empty-list notice. Threading: user-interface thread.
+// empty-list notice. A flat tree view underneath: scrolling one entry at a
+// time, it asks only the rows it shows for their heights, and a height change
+// moves that row's geometry alone, so a page costs the same in a folder of a
+// hundred fonts as in one of fifty thousand. Threading: user-interface thread.
 
-#include <QListView>
+#include "samples/SampleCache.h"
+
+#include <QTreeView>
+
+#include <vector>
 
 namespace typoscope {
 
 class FontEntryModel;
 class FontServices;
 
-class SamplesList : public QListView {
+class SamplesList : public QTreeView {
     Q_OBJECT
 public:
     SamplesList(FontServices &fonts, QWidget *parent = nullptr);
@@ -32,8 +39,16 @@ public:
     // Whether the notice is on screen, or asked for and not yet painted.
     bool emptyListNoticeShown() const { return m_noticeAsked || m_noticeOnScreen; }
 
-    // Asks for a new layout of the rows after heights changed.
+    // Asks for a new layout of every row (all heights changed).
     void relayoutRows();
+    // A drawing changed the row's height: its geometry follows once the
+    // current paint is over.
+    void rowHeightChanged(int row);
+
+    SampleCache &sampleCache() { return m_cache; }
+    // Forgets every drawn entry (a rescan, an install, changed settings);
+    // the rows are drawn fresh at their next paint.
+    void clearSampleCache();
 
 signals:
     // Before the list carries out a wheel step (byWheel) or a scroll-bar step.
@@ -63,6 +78,8 @@ private:
     bool m_inKeyPress = false;
     bool m_focusCameWithPress = false;
     bool m_inWheel = false;
+    SampleCache m_cache;
+    std::vector<int> m_changedRows;
 };
 
 } // namespace typoscope

@@ -78,10 +78,13 @@ QString upperExtension(const QString &path)
 void ScanFontFolder(Platform &platform, const QString &folder, QStringList &results)
 {
     const QString prefix = joinPath(folder, {});
-    platform.forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
-        if (!isDirectory && isAcceptedFontFileName(name))
-            results.append(joinDecoded(prefix, name));
-    });
+    // Only a name that passes is looked up (a link to a folder is left out).
+    platform.forEachWantedDirectoryEntry(
+        folder, [](QByteArrayView name) { return isAcceptedFontFileName(name); },
+        [&](QByteArrayView name, bool isDirectory) {
+            if (!isDirectory)
+                results.append(joinDecoded(prefix, name));
+        });
 }
 
 QString folderScanStatusText(const QString &folder, qsizetype count)

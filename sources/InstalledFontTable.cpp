@@ -45,6 +45,7 @@ void InstalledFontTable::assign(const QStringList &names, const QStringList &fil
 
 void InstalledFontTable::rebuildIndex()
 {
+    ++m_version;
     m_nameKeys.clear();
     m_fileKeys.clear();
     m_nameKeys.reserve(m_names.size());

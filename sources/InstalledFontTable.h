@@ -40,6 +40,10 @@ public:
     // table of a chosen size without a registry behind it.
     void assign(const QStringList &names, const QStringList &files);
 
+    // Changes whenever the lists are replaced, so drawings that depend on
+    // them can tell they are out of date.
+    int version() const { return m_version; }
+
 private:
     void rebuildIndex();
 
@@ -48,6 +52,7 @@ private:
     QStringList m_files;
     QSet<QString> m_nameKeys;
     QSet<QString> m_fileKeys;
+    int m_version = 0;
 };
 
 } // namespace typoscope

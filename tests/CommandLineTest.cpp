@@ -152,10 +152,12 @@ namespace {
 // The real platform, counting the folder enumerations of the scans.
 class ScanCountingPlatform : public LinuxPlatform {
 public:
-    bool forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink) override
+    // Every enumeration ends here, the scan's (which filters names) included.
+    bool forEachWantedDirectoryEntry(const QString &folder, const std::function<bool(QByteArrayView)> &wanted,
+                                     const std::function<void(QByteArrayView, bool)> &sink) override
     {
         ++scans[folder];
-        return LinuxPlatform::forEachDirectoryEntry(folder, sink);
+        return LinuxPlatform::forEachWantedDirectoryEntry(folder, wanted, sink);
     }
     std::map<QString, int> scans;
 };

@@ -2,11 +2,14 @@
 // the private test configuration, named the way loaded files are described.
 
 #include "platform/linux/FontFileNames.h"
+#include "platform/linux/InstalledFontIndex.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -109,4 +112,102 @@ TEST(FontLayerInstalled, FileNamesAgreeWithTheListing)
     EXPECT_TRUE(faces[0].bold);
     EXPECT_EQ(fontKindSuffix(FontKind::Type1), QStringLiteral(" (Type 1)"));
     EXPECT_EQ(fontKindSuffix(FontKind::Bitmap), QStringLiteral(" (Bitmap)"));
+}
+
+namespace {
+
+QStringList debianFontFiles()
+{
+    QStringList files;
+    QDirIterator it(QStringLiteral("/usr/share/fonts"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST(FontLayerInstalled, NamesKeptBetweenRunsEqualTheDescriptionOfEveryFont)
+{
+    // Every font of the test environment and, through links in the Fonts
+    // folder, every Debian font: named by an index that read its facts from
+    // the disk, compared with the description of the loaded file.
+    const TestEnvironment &env = TestEnvironment::instance();
+    QStringList links;
+    int n = 0;
+    for (const QString &target : debianFontFiles()) {
+        const QString link = env.fontsFolder + QStringLiteral("/debian-%1-").arg(n++) + QFileInfo(target).fileName();
+        if (QFile::link(target, link))
+            links.append(link);
+    }
+    QFile::remove(InstalledFontIndex::diskCachePath());
+    {
+        InstalledFontIndex first;
+        first.rescan();
+        EXPECT_GT(first.files().size(), links.size() / 2);
+    }
+    ASSERT_TRUE(QFile::exists(InstalledFontIndex::diskCachePath()));
+    InstalledFontIndex kept;
+    LinuxFontServices fonts(env.fontsFolder);
+    int compared = 0;
+    for (const InstalledFontIndex::File &file : kept.files()) {
+        ASSERT_GT(fonts.addFontResource(file.path), 0) << file.path.toStdString();
+        EXPECT_EQ(file.fullNames, fonts.fontResourceDescription(file.path)) << file.path.toStdString();
+        EXPECT_EQ(file.fullNames, joinedFullNames(readFontFileFacts(file.path))) << file.path.toStdString();
+        fonts.removeFontResource(file.path);
+        ++compared;
+    }
+    EXPECT_GT(compared, links.size() / 2);
+    for (const QString &link : links)
+        QFile::remove(link);
+    InstalledFontIndex().rescan();
+}
+
+TEST(FontLayerInstalled, KeptFactsAreTrustedOnlyForTheSameSizeAndTime)
+{
+    InstalledFixture font(QStringLiteral("kept.ttf"), SfntBuilder().setFamily(QStringLiteral("Kept Alpha")).build());
+    const QDateTime time = QFileInfo(font.path()).lastModified().addSecs(-100);
+    setModified(font.path(), time);
+    auto namesOf = [](InstalledFontIndex &index, const QString &path) {
+        for (const auto &file : index.files())
+            if (file.path == path)
+                return file.fullNames;
+        return QString();
+    };
+    {
+        InstalledFontIndex first;
+        first.rescan();
+        EXPECT_EQ(namesOf(first, font.path()), QStringLiteral("Kept Alpha"));
+    }
+    // Other bytes of the same size under the same time: the kept facts are used,
+    // so the file was not opened.
+    const QByteArray other = SfntBuilder().setFamily(QStringLiteral("Kept Omega")).build();
+    ASSERT_EQ(other.size(), QFileInfo(font.path()).size());
+    ASSERT_TRUE(writeFile(font.path(), other));
+    setModified(font.path(), time);
+    {
+        InstalledFontIndex second;
+        EXPECT_EQ(namesOf(second, font.path()), QStringLiteral("Kept Alpha"));
+    }
+    // A new time (a new install) reads the file again.
+    setModified(font.path(), time.addSecs(50));
+    {
+        InstalledFontIndex third;
+        EXPECT_EQ(namesOf(third, font.path()), QStringLiteral("Kept Omega"));
+    }
+    // A damaged cache is set aside: everything is read afresh and kept anew.
+    for (const QByteArray &damage : {QByteArray("garbage"), QByteArray(), QByteArray(5000, '\xff')}) {
+        ASSERT_TRUE(writeFile(InstalledFontIndex::diskCachePath(), damage));
+        InstalledFontIndex fresh;
+        EXPECT_EQ(namesOf(fresh, font.path()), QStringLiteral("Kept Omega"));
+        EXPECT_GT(QFileInfo(InstalledFontIndex::diskCachePath()).size(), 100);
+    }
 }

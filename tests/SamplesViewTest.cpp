@@ -1,13 +1,17 @@
 #include "platform/PathCodec.h"
 #include "samples/FontEntryModel.h"
+#include "samples/SampleDelegate.h"
 #include "samples/SampleRules.h"
 #include "samples/SamplesList.h"
 #include "support/MainFormHarness.h"
 #include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -77,14 +81,102 @@ int rowOf(const MainFormHarness &harness, const QString &fileName)
 TEST(SamplesView, RowsAreMeasuredFromTheSizeThenTakeTheDrawnHeight)
 {
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("heights"));
-    writeFile(folder + QStringLiteral("/box.ttf"), SfntBuilder().setFamily(QStringLiteral("Height Box")).build());
+    const QByteArray font = SfntBuilder().setFamily(QStringLiteral("Height Box")).build();
+    for (int i = 0; i < 80; ++i)
+        writeFile(folder + QStringLiteral("/box%1.ttf").arg(i, 2, 10, QLatin1Char('0')), font);
     MainFormHarness harness;
-    harness.form->selectFolder(folder);
-    EXPECT_EQ(harness.form->fontbox->entries().rowHeight(0), 60);
     harness.openFolder(folder);
+    SamplesList *list = harness.form->fontbox;
     // 20 pt is 27 px; the fixture's ascent and descent (0.8 and 0.2 em) round to 22 + 5.
-    EXPECT_EQ(harness.form->fontbox->entries().rowHeight(0), 27 + 22);
+    EXPECT_EQ(list->entries().rowHeight(0), 27 + 22);
     EXPECT_EQ(harness.rowRect(0).height(), 27 + 22);
+    // A row the list has not shown yet keeps the height measured from the size.
+    EXPECT_EQ(list->entries().rowHeight(40), 60);
+    list->scrollTo(list->model()->index(40, 0), QAbstractItemView::PositionAtTop);
+    harness.paintList();
+    EXPECT_EQ(list->entries().rowHeight(40), 27 + 22);
+    EXPECT_EQ(harness.rowRect(40).height(), 27 + 22);
+}
+
+namespace {
+
+// Counts the paints of each row, passing them on to the list's own drawing.
+class CountingDelegate : public QAbstractItemDelegate {
+public:
+    explicit CountingDelegate(QAbstractItemDelegate &drawing) : m_drawing(drawing) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++paints[index.row()];
+        m_drawing.paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return m_drawing.sizeHint(option, index);
+    }
+    mutable QHash<int, int> paints;
+
+private:
+    QAbstractItemDelegate &m_drawing;
+};
+
+} // namespace
+
+TEST(SamplesView, APageStepDrawsEachVisibleRowOnce)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("pages"));
+    const QByteArray font = SfntBuilder().setFamily(QStringLiteral("Page Box")).build();
+    for (int i = 0; i < 200; ++i)
+        writeFile(folder + QStringLiteral("/page%1.ttf").arg(i, 3, 10, QLatin1Char('0')), font);
+    MainFormHarness harness;
+    harness.openFolder(folder);
+    SamplesList *list = harness.form->fontbox;
+    CountingDelegate counting(*list->itemDelegate());
+    list->setItemDelegate(&counting);
+    list->setFocus();
+    for (int step = 0; step < 3; ++step) {
+        QApplication::processEvents();
+        counting.paints.clear();
+        const int topBefore = list->topIndex();
+        QTest::keyClick(list, Qt::Key_PageDown);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ASSERT_GT(list->topIndex(), topBefore);
+        const QModelIndex top = list->indexAt(QPoint(1, 1));
+        const QModelIndex bottom = list->indexAt(QPoint(1, list->viewport()->height() - 1));
+        ASSERT_TRUE(top.isValid() && bottom.isValid());
+        for (int row = top.row(); row <= bottom.row(); ++row)
+            EXPECT_EQ(counting.paints.value(row), 1) << "row " << row << " after page step " << step;
+        for (auto it = counting.paints.cbegin(); it != counting.paints.cend(); ++it)
+            EXPECT_LE(it.value(), 1) << "row " << it.key();
+        // Every row on screen has its drawn height: nothing waits for another layout.
+        EXPECT_EQ(harness.rowRect(bottom.row()).height(), 27 + 22);
+    }
+    list->setItemDelegate(nullptr);
+}
+
+TEST(SamplesView, ACopiedRowLooksExactlyLikeAFreshlyDrawnOne)
+{
+    MainFormHarness harness;
+    harness.openFolder(mixedFolder());
+    SamplesList *list = harness.form->fontbox;
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
+    list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::Select);
+    auto *drawing = static_cast<SampleDelegate *>(list->itemDelegate());
+    drawing->setCacheEnabled(false);
+    harness.paintList();
+    const QImage direct = harness.paintList();
+    const QString directFace = harness.form->LastSampleFace;
+    drawing->setCacheEnabled(true);
+    list->clearSampleCache();
+    const QImage fresh = harness.paintList();
+    harness.form->LastSampleFace.clear();
+    const QImage copied = harness.paintList();
+    EXPECT_GT(list->sampleCache().size(), 0);
+    EXPECT_TRUE(direct == fresh);
+    EXPECT_TRUE(direct == copied);
+    // A copied row still records its face as the last sample face.
+    EXPECT_EQ(harness.form->LastSampleFace, directFace);
+    EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
 }
 
 TEST(SamplesView, TheSampleIsDrawnFromTheEntrysOwnFile)

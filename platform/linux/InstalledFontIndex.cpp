@@ -4,7 +4,11 @@
 #include "platform/FontServices.h"
 #include "platform/PathCodec.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <fontconfig/fontconfig.h>
 
@@ -39,7 +43,92 @@ std::vector<QByteArray> listedFontFiles()
     return paths;
 }
 
+constexpr char kCacheMagic[] = "typoscope installed fonts 1";
+// Bounds that no real system reaches; a file beyond them is not a cache of ours.
+constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
+constexpr quint32 kMaxCachedFiles = 1000000;
+
 } // namespace
+
+QString InstalledFontIndex::diskCachePath()
+{
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/typoscope/installed-fonts.cache");
+}
+
+void InstalledFontIndex::loadDiskCache()
+{
+    m_diskCacheRead = true;
+    QFile file(diskCachePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
+        return;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray magic;
+    quint32 count = 0;
+    in >> magic >> count;
+    if (in.status() != QDataStream::Ok || magic != kCacheMagic || count > kMaxCachedFiles)
+        return;
+    QHash<QString, CachedFacts> read;
+    for (quint32 i = 0; i < count; ++i) {
+        QString path;
+        CachedFacts facts;
+        qint64 size = 0, mtime = 0;
+        quint32 faces = 0;
+        in >> path >> size >> mtime >> faces;
+        if (in.status() != QDataStream::Ok || faces > kMaxFacesPerFontFile)
+            return;
+        facts.size = size;
+        facts.mtime = mtime;
+        for (quint32 f = 0; f < faces; ++f) {
+            FontFaceFacts face;
+            qint32 index = 0;
+            quint8 kind = 0;
+            bool dsig = false, bold = false, italic = false;
+            in >> index >> face.fullName >> face.family >> face.typographicFamily >> kind >> dsig >> bold >> italic;
+            if (kind > static_cast<quint8>(FontKind::Bitmap))
+                return;
+            face.faceIndex = index;
+            face.kind = static_cast<FontKind>(kind);
+            face.hasDsig = dsig;
+            face.bold = bold;
+            face.italic = italic;
+            facts.faces.push_back(std::move(face));
+        }
+        if (in.status() != QDataStream::Ok)
+            return;
+        read.insert(path, std::move(facts));
+    }
+    // Only a whole, readable cache is taken; anything else is read afresh.
+    if (in.status() == QDataStream::Ok && in.atEnd())
+        m_factsByPath = std::move(read);
+}
+
+void InstalledFontIndex::saveDiskCache() const
+{
+    const QString path = diskCachePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << QByteArray(kCacheMagic) << static_cast<quint32>(m_factsByPath.size());
+    for (auto it = m_factsByPath.cbegin(); it != m_factsByPath.cend(); ++it) {
+        out << it.key() << static_cast<qint64>(it->size) << static_cast<qint64>(it->mtime)
+            << static_cast<quint32>(it->faces.size());
+        for (const FontFaceFacts &face : it->faces) {
+            out << static_cast<qint32>(face.faceIndex) << face.fullName << face.family << face.typographicFamily
+                << static_cast<quint8>(face.kind) << face.hasDsig << face.bold << face.italic;
+        }
+    }
+    // Written whole under a temporary name and renamed over the old one.
+    if (out.status() == QDataStream::Ok)
+        file.commit();
+}
 
 QString InstalledFontIndex::nameKey(const QString &name)
 {
@@ -74,6 +163,9 @@ void InstalledFontIndex::build()
     m_built = true;
     m_files.clear();
     m_byName.clear();
+    if (!m_diskCacheRead)
+        loadDiskCache();
+    bool changed = false;
     QHash<QString, CachedFacts> seen;
     for (const QByteArray &encoded : listedFontFiles()) {
         struct stat info;
@@ -86,8 +178,10 @@ void InstalledFontIndex::build()
         const auto previous = m_factsByPath.constFind(path);
         if (previous != m_factsByPath.constEnd() && previous->size == info.st_size && previous->mtime == mtime)
             cached = *previous;
-        else
+        else {
             cached = {info.st_size, mtime, readFontFileFacts(path)};
+            changed = true;
+        }
         seen.insert(path, cached);
         if (cached.faces.empty())
             continue;
@@ -98,7 +192,11 @@ void InstalledFontIndex::build()
         file.kindSuffix = fontKindSuffix(file.faces.front().kind);
         m_files.push_back(std::move(file));
     }
+    // Files gone since the last run leave the cache too, which keeps it bounded.
+    changed = changed || seen.size() != m_factsByPath.size();
     m_factsByPath = std::move(seen);
+    if (changed)
+        saveDiskCache();
 
     for (int f = 0; f < static_cast<int>(m_files.size()); ++f) {
         const File &file = m_files[static_cast<size_t>(f)];

@@ -2,7 +2,8 @@
 // The fonts this machine has installed, as fontconfig lists them: one row per
 // file with the facts of its faces, and a look-up of faces by name for
 // enumeration and drawing. Built on first use and rebuilt only by rescan(),
-// so nothing here queries fontconfig or reads a font file per paint.
+// so nothing here queries fontconfig or reads a font file per paint. The facts
+// of each file are kept on disk by path, size and modification time.
 // Threading: user-interface thread only.
 
 #include "platform/linux/FontFileNames.h"
@@ -53,8 +54,14 @@ public:
     // The key names are compared by: the first 31 characters, case-folded.
     static QString nameKey(const QString &name);
 
+    // Where the facts of the installed files are kept between runs, so a start
+    // opens only the files that are new or changed since the last one.
+    static QString diskCachePath();
+
 private:
     void build();
+    void loadDiskCache();
+    void saveDiskCache() const;
 
     bool m_built = false;
     std::vector<File> m_files;
@@ -65,6 +72,7 @@ private:
         std::vector<FontFaceFacts> faces;
     };
     QHash<QString, CachedFacts> m_factsByPath;
+    bool m_diskCacheRead = false;
     QHash<QString, std::optional<MatchedFace>> m_matches;
 };
 

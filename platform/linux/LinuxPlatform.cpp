@@ -215,6 +215,13 @@ QString LinuxPlatform::specialFolder(SpecialFolder folder)
 
 bool LinuxPlatform::forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink)
 {
+    return forEachWantedDirectoryEntry(folder, nullptr, sink);
+}
+
+bool LinuxPlatform::forEachWantedDirectoryEntry(const QString &folder,
+                                                const std::function<bool(QByteArrayView)> &wanted,
+                                                const std::function<void(QByteArrayView, bool)> &sink)
+{
     if (folder.isEmpty())
         return false;
     DIR *dir = ::opendir(encodePath(folder).constData());
@@ -222,11 +229,15 @@ bool LinuxPlatform::forEachDirectoryEntry(const QString &folder, const std::func
         return false;
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
+        const QByteArrayView view(name);
+        // The name is tested first: a link it rules out is never followed.
+        if (wanted && !wanted(view))
+            continue;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
-            sink(QByteArrayView(name), true);
+            sink(view, true);
             continue;
         }
-        sink(QByteArrayView(name), isDirectoryEntry(dir, entry));
+        sink(view, isDirectoryEntry(dir, entry));
     }
     ::closedir(dir);
     return true;

@@ -25,6 +25,8 @@ public:
 
     QString specialFolder(SpecialFolder folder) override;
     bool forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink) override;
+    bool forEachWantedDirectoryEntry(const QString &folder, const std::function<bool(QByteArrayView)> &wanted,
+                                     const std::function<void(QByteArrayView, bool)> &sink) override;
     bool fileExists(const QString &path) override;
     bool directoryExists(const QString &path) override;
     std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path, int &errorCode) override;

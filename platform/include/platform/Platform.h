@@ -63,6 +63,17 @@ public:
     virtual bool
     forEachDirectoryEntry(const QString &folder,
                           const std::function<void(QByteArrayView encodedName, bool isDirectory)> &sink) = 0;
+    // The same for the entries whose name passes wanted only; an entry it
+    // rejects is passed over without following it (a link is not looked up).
+    virtual bool
+    forEachWantedDirectoryEntry(const QString &folder, const std::function<bool(QByteArrayView encodedName)> &wanted,
+                                const std::function<void(QByteArrayView encodedName, bool isDirectory)> &sink)
+    {
+        return forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
+            if (wanted(name))
+                sink(name, isDirectory);
+        });
+    }
     virtual bool fileExists(const QString &path) = 0; // any non-directory entry
     virtual bool directoryExists(const QString &path) = 0;
     // Opens a regular file for positioned reads; a FIFO, device or socket is
