@@ -1,9 +1,15 @@
 #include "platform/linux/LinuxPlatform.h"
 
+<<<<<<< HEAD
 #include "platform/PathCodec.h"
+=======
+#include "platform/FontPublication.h"
+>>>>>>> h7
 #include "platform/Version.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
+#include "platform/linux/PropertiesDialog.h"
+#include "platform/linux/SessionFontPublisher.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -18,6 +24,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,26 +91,30 @@ bool isDirectoryEntry(DIR *dir, const dirent *entry)
     return ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A built-in property sheet for desktops whose file manager does not answer.
+// Our own property sheet where the desktop's file manager does not answer.
 void showBuiltInProperties(const QString &path)
 {
-    const QFileInfo info(path);
-    QString text = QStringLiteral("Name: %1\nFolder: %2\n").arg(info.fileName(), info.absolutePath());
-    if (info.isDir())
-        text += QStringLiteral("Kind: folder\n");
-    else
-        text += QStringLiteral("Size: %1 bytes\n").arg(info.size());
-    text += QStringLiteral("Modified: %1").arg(info.lastModified().toString(Qt::ISODate));
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Properties"), text, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
+    auto *dialog = new PropertiesDialog(path);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
-void askFileManager(const QString &method, const QString &path, bool propertiesFallback)
+void openWithDefaultHandler(const QString &path)
 {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void askFileManager(const QString &method, const QString &path, void (*fallback)(const QString &))
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        fallback(path);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"), method);
+<<<<<<< HEAD
     call << QStringList{localFileUrl(path).toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -121,11 +132,26 @@ void askFileManager(const QString &method, const QString &path, bool propertiesF
             else
                 QDesktopServices::openUrl(localFileUrl(path));
         }
+=======
+    call << QStringList{fileUri(path)} << QString();
+    // Asked without waiting; the fallback runs when no file manager answers.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, path, fallback] {
+        if (watcher->isError())
+            fallback(path);
+>>>>>>> h7
         watcher->deleteLater();
     });
 }
 
 } // namespace
+
+QString fileUri(const QString &path)
+{
+    // From the path's bytes, every byte outside the unreserved set escaped:
+    // blanks, quotes, line breaks and any encoding reach the receiver intact.
+    return QStringLiteral("file://") + QString::fromLatin1(QFile::encodeName(path).toPercentEncoding("/"));
+}
 
 QString cleanAbsolutePath(const QString &path)
 {
@@ -148,6 +174,7 @@ LinuxPlatform::LinuxPlatform()
 
 LinuxPlatform::~LinuxPlatform()
 {
+    m_publisher.reset();
     m_registry.reset();
     m_fonts.reset();
     if (!m_temporaryFolder.isEmpty())
@@ -256,24 +283,33 @@ bool LinuxPlatform::deleteFile(const QString &path)
 
 bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIfExists)
 {
+    m_lastFileError = 0;
     int error = 0;
     auto source = openRegularFile(from, error);
-    if (!source)
+    if (!source) {
+        m_lastFileError = error;
         return false;
+    }
     // Written beside the target and moved into place, so a failed copy never
     // leaves a half-written font behind.
     const QByteArray target = encodePath(to);
     QByteArray temporary = target + ".typoscope-XXXXXX";
     const int out = ::mkstemp(temporary.data());
-    if (out < 0)
+    if (out < 0) {
+        m_lastFileError = errno;
         return false;
-    bool ok = true;
+    }
+    auto fail = [&error](int code) {
+        if (error == 0)
+            error = code;
+    };
+    error = 0;
     std::vector<char> buffer(1 << 16);
     std::int64_t offset = 0;
-    for (;;) {
+    while (error == 0) {
         std::size_t got = 0;
-        if (source->readAt(offset, buffer.data(), buffer.size(), got) != 0) {
-            ok = false;
+        if (const int readError = source->readAt(offset, buffer.data(), buffer.size(), got)) {
+            fail(readError);
             break;
         }
         if (got == 0)
@@ -284,25 +320,34 @@ bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIf
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                ok = false;
+                fail(n < 0 ? errno : ENOSPC);
                 break;
             }
             written += static_cast<std::size_t>(n);
         }
-        if (!ok)
-            break;
         offset += static_cast<std::int64_t>(got);
     }
-    ok = ok && ::fchmod(out, source->attributes() & 07777) == 0;
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
-    if (ok) {
+    if (error == 0 && ::fchmod(out, source->attributes() & 07777) != 0)
+        fail(errno);
+    if (::fsync(out) != 0)
+        fail(errno);
+    if (::close(out) != 0)
+        fail(errno);
+    if (error == 0) {
         // link() refuses an existing name: the no-overwrite copy is atomic.
-        ok = failIfExists ? ::link(temporary.constData(), target.constData()) == 0
-                          : ::rename(temporary.constData(), target.constData()) == 0;
+        const int moved = failIfExists ? ::link(temporary.constData(), target.constData())
+                                       : ::rename(temporary.constData(), target.constData());
+        if (moved != 0)
+            fail(errno);
     }
     ::unlink(temporary.constData());
-    return ok;
+    m_lastFileError = error;
+    return error == 0;
+}
+
+QString LinuxPlatform::lastFileErrorText()
+{
+    return m_lastFileError == 0 ? QString() : QString::fromLocal8Bit(std::strerror(m_lastFileError));
 }
 
 MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons,
@@ -329,6 +374,8 @@ MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, Messag
     else if (buttons == MessageButtons::Cancel)
         standard = QMessageBox::Cancel;
     QMessageBox box(icon, caption, text, standard, owner);
+    // Font and file names may hold "<" or "&": never read as markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return MessageAnswer::Yes;
@@ -350,10 +397,10 @@ bool LinuxPlatform::shellExecute(ShellVerb verb, const QString &target, const QS
         return false;
     switch (verb) {
     case ShellVerb::Explore:
-        askFileManager(QStringLiteral("ShowFolders"), target, false);
+        askFileManager(QStringLiteral("ShowFolders"), target, openWithDefaultHandler);
         return true;
     case ShellVerb::Properties:
-        askFileManager(QStringLiteral("ShowItemProperties"), target, true);
+        askFileManager(QStringLiteral("ShowItemProperties"), target, showBuiltInProperties);
         return true;
     case ShellVerb::Open:
         break;
@@ -363,6 +410,13 @@ bool LinuxPlatform::shellExecute(ShellVerb verb, const QString &target, const QS
         return QProcess::startDetached(target, {parameters});
     const QUrl url = QDir::isAbsolutePath(target) ? localFileUrl(target) : QUrl(target);
     return QDesktopServices::openUrl(url);
+}
+
+void LinuxPlatform::broadcastFontChange(const QStringList &publishedFonts)
+{
+    if (!m_publisher)
+        m_publisher = std::make_unique<SessionFontPublisher>(fontPublicationFolder());
+    m_publisher->publish(publishedFonts);
 }
 
 OsVersionRecord LinuxPlatform::versionRecord()
