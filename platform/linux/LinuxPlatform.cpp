@@ -1,10 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
-<<<<<<< HEAD
 #include "platform/PathCodec.h"
-=======
 #include "platform/FontPublication.h"
->>>>>>> h7
 #include "platform/Version.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
@@ -101,7 +98,7 @@ void showBuiltInProperties(const QString &path)
 
 void openWithDefaultHandler(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    QDesktopServices::openUrl(localFileUrl(path));
 }
 
 void askFileManager(const QString &method, const QString &path, void (*fallback)(const QString &))
@@ -114,32 +111,12 @@ void askFileManager(const QString &method, const QString &path, void (*fallback)
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"), method);
-<<<<<<< HEAD
-    call << QStringList{localFileUrl(path).toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        if (propertiesFallback)
-            showBuiltInProperties(path);
-        else
-            QDesktopServices::openUrl(localFileUrl(path));
-        return;
-    }
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, path, propertiesFallback] {
-        if (watcher->isError()) {
-            if (propertiesFallback)
-                showBuiltInProperties(path);
-            else
-                QDesktopServices::openUrl(localFileUrl(path));
-        }
-=======
     call << QStringList{fileUri(path)} << QString();
     // Asked without waiting; the fallback runs when no file manager answers.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, path, fallback] {
         if (watcher->isError())
             fallback(path);
->>>>>>> h7
         watcher->deleteLater();
     });
 }
@@ -150,7 +127,7 @@ QString fileUri(const QString &path)
 {
     // From the path's bytes, every byte outside the unreserved set escaped:
     // blanks, quotes, line breaks and any encoding reach the receiver intact.
-    return QStringLiteral("file://") + QString::fromLatin1(QFile::encodeName(path).toPercentEncoding("/"));
+    return QString::fromLatin1(localFileUrl(path).toEncoded());
 }
 
 QString cleanAbsolutePath(const QString &path)
