@@ -1,8 +1,9 @@
 #include "platform/linux/LinuxPlatform.h"
 
-#include "platform/PathCodec.h"
 #include "platform/FontPublication.h"
+#include "platform/PathCodec.h"
 #include "platform/Version.h"
+#include "platform/linux/LinuxExternalPrograms.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
 #include "platform/linux/PropertiesDialog.h"
@@ -182,8 +183,9 @@ QString LinuxPlatform::specialFolder(SpecialFolder folder)
         }
         return m_temporaryFolder;
     case SpecialFolder::System:
-    case SpecialFolder::Windows:
         return cleanAbsolutePath(QCoreApplication::applicationDirPath());
+    case SpecialFolder::Windows:
+        return cleanAbsolutePath(QStringLiteral(TYPOSCOPE_INSTALL_BINDIR));
     }
     return {};
 }
@@ -421,6 +423,13 @@ Registry &LinuxPlatform::registry()
 FontServices &LinuxPlatform::fonts()
 {
     return *m_fonts;
+}
+
+ExternalPrograms &LinuxPlatform::externalPrograms()
+{
+    if (!m_externalPrograms)
+        m_externalPrograms = std::make_unique<LinuxExternalPrograms>();
+    return *m_externalPrograms;
 }
 
 } // namespace typoscope
