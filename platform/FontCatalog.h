@@ -18,14 +18,16 @@ struct CatalogFace {
     QString family;
     QString typographicFamily;
     bool published = false;
+    bool regular = true; // neither bold nor italic
 };
 
 // The published files' faces (the latest published first), then every
 // installed face as fontconfig lists it.
 std::vector<CatalogFace> selectableFaces(const QStringList &publishedFiles);
 
-// The first face whose family, typographic family or full name equals name
-// on the first 31 characters, ignoring case; published faces come first.
+// The face name resolves on its first 31 characters, ignoring case: a full
+// name first, then a family (typographic family too), its regular style
+// before the others; published faces before installed ones.
 std::optional<CatalogFace> findCatalogFace(const std::vector<CatalogFace> &faces, const QString &name);
 
 } // namespace typoscope
