@@ -217,14 +217,20 @@ void FontFace::drawGlyph(QPainter &painter, const QRectF &cell, unsigned glyphIn
                     .copy();
     } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
         image = QImage(int(bitmap.width), int(bitmap.rows), QImage::Format_ARGB32_Premultiplied);
+        // The colour at each coverage, premultiplied once per glyph.
+        QRgb shades[256];
         const QRgb base = color.rgb();
+        for (int alpha = 0; alpha < 256; ++alpha)
+            shades[alpha] = qPremultiply(qRgba(qRed(base), qGreen(base), qBlue(base), alpha));
         for (unsigned y = 0; y < bitmap.rows; ++y) {
             const unsigned char *row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
             auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
-            for (unsigned x = 0; x < bitmap.width; ++x) {
-                const int alpha =
-                    bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? row[x] : ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255;
-                out[x] = qPremultiply(qRgba(qRed(base), qGreen(base), qBlue(base), alpha));
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                for (unsigned x = 0; x < bitmap.width; ++x)
+                    out[x] = shades[row[x]];
+            } else {
+                for (unsigned x = 0; x < bitmap.width; ++x)
+                    out[x] = shades[((row[x >> 3] >> (7 - (x & 7))) & 1) * 255];
             }
         }
     } else {
@@ -243,6 +249,11 @@ void FontFace::drawGlyph(QPainter &painter, const QRectF &cell, unsigned glyphIn
     const qreal baseline = cell.top() + (cell.height() - (ascent + descent)) / 2 + ascent;
     const QPointF at(std::round((penX + slot->bitmap_left / ratio) * ratio) / ratio,
                      std::round((baseline - slot->bitmap_top / ratio) * ratio) / ratio);
+    const QRectF drawn(at, QSizeF(image.width() / ratio, image.height() / ratio));
+    if (cell.contains(drawn)) {
+        painter.drawImage(at, image);
+        return;
+    }
     painter.save();
     painter.setClipRect(cell, Qt::IntersectClip);
     painter.drawImage(at, image);
