@@ -143,6 +143,8 @@ std::unique_ptr<FontFace> FontFace::open(const QString &path, int faceIndex, QSt
     if (!file)
         return fail(QStringLiteral("The file cannot be opened (it is not a regular file, or reading it is not "
                                    "allowed)."));
+    // A grid reads glyphs all over the file: it is read once, whole (up to 64 MB).
+    file->setReadWindow(static_cast<unsigned long>(std::min<qint64>(file->size(), 64 * 1024 * 1024)));
     auto data = std::make_unique<Data>();
     data->face = freetype::Face::open(file, std::max(0, faceIndex));
     if (!data->face && faceIndex > 0)
