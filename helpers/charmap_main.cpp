@@ -11,17 +11,20 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("typoscope-charmap"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TYPOSCOPE_VERSION_TEXT));
+    {
+        // Help, version and a wrong command line need no display.
+        QCoreApplication core(argc, argv);
+        QCommandLineParser parser;
+        parser.setApplicationDescription(
+            QStringLiteral("Shows every character of the font Typoscope names in Korvanta/win.ini, to copy them."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.process(core);
+    }
+    QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.korvanta.Typoscope.CharacterMap"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows every character of the font Typoscope names in Korvanta/win.ini, to copy them."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);
 
     typoscope::LinuxPlatform platform;
     const QString iniPath = typoscope::winIniPath(platform.specialFolder(typoscope::SpecialFolder::AppData));
