@@ -119,7 +119,10 @@ CharacterMapWindow::CharacterMapWindow(const QString &iniPath, const QString &pu
     connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(m_toCopy->text()); });
     connect(m_search, &QLineEdit::returnPressed, this, &CharacterMapWindow::search);
     connect(m_search, &QLineEdit::textEdited, this, &CharacterMapWindow::search);
-    connect(m_fontSelector, &QComboBox::activated, this, &CharacterMapWindow::showFace);
+    connect(m_fontSelector, &QComboBox::activated, this, [this](int index) {
+        m_userChoseFace = true;
+        showFace(index);
+    });
     connect(m_blockFilter, &QComboBox::activated, this, &CharacterMapWindow::blockChosen);
 
     setWindowTitle(QStringLiteral("Character Map"));
@@ -152,28 +155,27 @@ void CharacterMapWindow::reload()
     const QString name = readCharacterMapFont(m_iniPath);
     m_catalog = selectableFaces(readPublishedFonts(m_publishedFolder));
     fillSelector();
-    int chosen = -1;
-    if (name == m_openedName) {
+    auto position = [this](const QString &path, int faceIndex) {
         for (std::size_t i = 0; i < m_catalog.size(); ++i) {
-            if (m_catalog[i].path == previousPath && m_catalog[i].faceIndex == previousIndex)
-                chosen = int(i);
+            if (m_catalog[i].path == path && m_catalog[i].faceIndex == faceIndex)
+                return int(i);
         }
-    }
-    if (chosen < 0) {
-        if (const auto found = findCatalogFace(m_catalog, name)) {
-            for (std::size_t i = 0; i < m_catalog.size(); ++i) {
-                if (m_catalog[i].path == found->path && m_catalog[i].faceIndex == found->faceIndex) {
-                    chosen = int(i);
-                    break;
-                }
-            }
-        }
-    }
-    m_openedName = name;
+        return -1;
+    };
+    // A face the user chose stays while it is listed; else the one "Win.ini" names.
+    int chosen = m_userChoseFace ? position(previousPath, previousIndex) : -1;
+    const auto named = findCatalogFace(m_catalog, name);
+    if (chosen < 0 && named)
+        chosen = position(named->path, named->faceIndex);
+    if (chosen < 0)
+        chosen = position(previousPath, previousIndex);
     if (chosen < 0 && !m_catalog.empty())
         chosen = 0;
-    showFace(chosen);
-    if (!name.isEmpty() && !findCatalogFace(m_catalog, name))
+    if (chosen < 0 || position(previousPath, previousIndex) != chosen || !m_face)
+        showFace(chosen);
+    else
+        m_fontSelector->setCurrentIndex(chosen);
+    if (!name.isEmpty() && !named)
         m_status->setText(QStringLiteral("The font \"%1\" is not available; showing %2.")
                               .arg(name, m_face ? m_face->sheet().fullName : QStringLiteral("nothing")));
 }

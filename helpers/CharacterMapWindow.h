@@ -29,9 +29,9 @@ public:
     CharacterMapWindow(const QString &iniPath, const QString &publishedFolder, QWidget *parent = nullptr);
     ~CharacterMapWindow() override;
 
-    // Reads the published fonts and the installed fonts again and shows the
-    // face "Win.ini" names (the one shown stays when it is still there and the
-    // name is unchanged).
+    // Reads "Win.ini", the published fonts and the installed fonts again and
+    // shows the face "Win.ini" names; a face the user chose in the selector
+    // stays while it is still listed.
     void reload();
 
     FontFace *face() const { return m_face.get(); }
@@ -49,7 +49,7 @@ private:
 
     QString m_iniPath;
     QString m_publishedFolder;
-    QString m_openedName; // the "Win.ini" name last opened
+    bool m_userChoseFace = false; // in the font selector
     std::vector<CatalogFace> m_catalog;
     std::unique_ptr<FontFace> m_face;
     CharacterData m_data;

@@ -68,7 +68,7 @@ void ExternalViewers::charmapExecute(QWidget *owner, const QString &caretEntry)
     }
     ExternalPrograms &programs = m_platform.externalPrograms();
     try {
-        const bool running = programs.helperRunning(kCharacterMapBusName);
+        const bool running = FindTopWindowByTitle();
         QString face;
         if (!caretEntry.isEmpty() && m_platform.fileExists(caretEntry)) {
             m_loads.LoadCharacterMapFont(caretEntry);
@@ -107,7 +107,17 @@ void ExternalViewers::winsampleExecute(int entryCount, const QString &caretEntry
 void ExternalViewers::propertiesExecute(const QString &caretEntry)
 {
     if (!caretEntry.isEmpty() && m_platform.fileExists(caretEntry))
-        m_platform.shellExecute(ShellVerb::Properties, caretEntry);
+        ShowFileProperties(caretEntry);
+}
+
+bool ExternalViewers::FindTopWindowByTitle()
+{
+    return m_platform.externalPrograms().helperRunning(kCharacterMapBusName);
+}
+
+void ExternalViewers::ShowFileProperties(const QString &path)
+{
+    m_platform.shellExecute(ShellVerb::Properties, path);
 }
 
 } // namespace typoscope

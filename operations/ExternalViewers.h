@@ -42,6 +42,12 @@ public:
     void winsampleExecute(int entryCount, const QString &caretEntry);
     void propertiesExecute(const QString &caretEntry);
 
+    // Whether a character map runs: only our own helper counts, found by the
+    // name it owns on the session bus; no other program's window ever does.
+    bool FindTopWindowByTitle();
+    // The file's property sheet.
+    void ShowFileProperties(const QString &path);
+
     // A helper program's path: in the running program's folder, else in the
     // installation's program folder; empty when neither holds it.
     QString findHelper(const QString &program);

@@ -11,7 +11,9 @@
 #include "platform/ExternalPrograms.h"
 #include "platform/FontFace.h"
 #include "platform/FontPublication.h"
+#include "platform/HelperSession.h"
 #include "platform/linux/LinuxExternalPrograms.h"
+#include "platform/linux/SessionFontPublisher.h"
 #include "samples/FontEntryModel.h"
 #include "samples/SamplesList.h"
 #include "support/MainFormHarness.h"
@@ -399,6 +401,34 @@ TEST(ViewersCharacterMap, PrefersThePublishedFile)
     const auto chosen = findCatalogFace(faces, QStringLiteral("DejaVu Sans"));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->path, font);
+}
+
+TEST(ViewersCharacterMap, ReloadsWhenTheMainProgramPublishesItsFont)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("charmap-reload"));
+    const QString font = folder + QStringLiteral("/reload.ttf");
+    writeFile(font, SfntBuilder().setFamily(QStringLiteral("Reload Sans")).build());
+    const QString ini = folder + QStringLiteral("/win.ini");
+    writeCharacterMapFont(ini, QStringLiteral("Reload Sans"));
+    const QString published = folder + QStringLiteral("/published");
+    CharacterMapWindow window(ini, published);
+    EXPECT_TRUE(window.statusText().startsWith(QStringLiteral("The font \"Reload Sans\" is not available")));
+
+    // The main program's broadcast reaches the helper's listener on the session bus.
+    QObject context;
+    int signals_ = 0;
+    ASSERT_TRUE(listenForFontChange(&context, [&] {
+        ++signals_;
+        window.reload();
+    }));
+    SessionFontPublisher publisher(published);
+    publisher.publish({font});
+    for (int i = 0; i < 100 && signals_ == 0; ++i)
+        QTest::qWait(20);
+    EXPECT_GE(signals_, 1);
+    ASSERT_NE(window.face(), nullptr);
+    EXPECT_EQ(window.face()->path(), font);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Reload Sans - Character Map"));
 }
 
 } // namespace
