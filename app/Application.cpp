@@ -3,11 +3,10 @@
 #include "app/StartRequest.h"
 
 #include "platform/SilentAbort.h"
-#include "platform/linux/LinuxPlatform.h"
-#include "platform/linux/TerminationRequests.h"
+#include "platform/SystemPlatform.h"
+#include "platform/TerminationRequests.h"
 
 #include <QDir>
-
 #include <QThread>
 
 namespace typoscope {
@@ -91,10 +90,10 @@ int runTyposcope(int argc, char **argv)
         return finishCommandLine(commandLine);
     TyposcopeApplication app(argc, argv);
     TerminationRequests termination;
-    LinuxPlatform platform;
-    const StartRequest start = resolveStartPaths(commandLine.paths, QDir::currentPath(), platformPathProbe(platform));
+    const std::unique_ptr<Platform> platform = createSystemPlatform();
+    const StartRequest start = resolveStartPaths(commandLine.paths, QDir::currentPath(), platformPathProbe(*platform));
     printStartMessages(start);
-    return runTyposcope(app, platform, start, [&termination](TMainForm &mainForm) {
+    return runTyposcope(app, *platform, start, [&termination](TMainForm &mainForm) {
         QObject::connect(&termination, &TerminationRequests::requested, &mainForm, &QWidget::close);
     });
 }

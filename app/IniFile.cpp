@@ -26,6 +26,18 @@ bool breaksLines(QChar c)
            category == QChar::Separator_Paragraph;
 }
 
+// UTF-8 cannot hold a surrogate that is not half of a pair (the path codec
+// keeps a name's invalid bytes as such), so it is written escaped.
+bool isLoneSurrogate(const QString &text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
 bool needsQuoting(const QString &text, Field field)
 {
     if (text.isEmpty())
@@ -35,8 +47,8 @@ bool needsQuoting(const QString &text, Field field)
     if (field == Field::Key &&
         (text.front() == u'[' || text.front() == u';' || text.front() == u'#' || text.contains(u'=')))
         return true;
-    for (const QChar c : text) {
-        if (breaksLines(c))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (breaksLines(text[i]) || isLoneSurrogate(text, i))
             return true;
     }
     return false;
@@ -49,7 +61,8 @@ QString encodeField(const QString &text, Field field)
     QString out;
     out.reserve(text.size() + 8);
     out += u'"';
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         switch (c.unicode()) {
         case u'\\':
             out += QStringLiteral("\\\\");
@@ -68,7 +81,7 @@ QString encodeField(const QString &text, Field field)
             break;
         default:
             // A key's "=" would end the key for readers that split at the first one.
-            if (breaksLines(c) || (field == Field::Key && c == u'='))
+            if (breaksLines(c) || isLoneSurrogate(text, i) || (field == Field::Key && c == u'='))
                 out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
             else
                 out += c;

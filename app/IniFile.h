@@ -8,7 +8,8 @@
 // Text is UTF-8. Keys and values are read with surrounding blanks trimmed.
 // Escaping: a name or value that would not read back whole as written is put
 // in double quotes with backslash escapes (\\ \" \n \r \t \uXXXX). That is a
-// value holding a control character or a line separator, one with leading or
+// value holding a control character, a line separator or a surrogate that is
+// not half of a pair (escaped as \uXXXX), one with leading or
 // trailing blanks, or one starting with a double quote; for keys also an empty
 // key, a key holding "=" (written \u003D inside the quotes) or starting with
 // "[", ";" or "#". Every other name and value is written exactly as it is, so

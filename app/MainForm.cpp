@@ -14,7 +14,9 @@
 #include "operations/ExternalViewers.h"
 #include "operations/PermanentInstall.h"
 #include "operations/TemporaryLoads.h"
+#include "platform/Paths.h"
 #include "samples/ColorGrid.h"
+#include "samples/FaceResolution.h"
 #include "samples/FontEntryModel.h"
 #include "samples/SampleDelegate.h"
 #include "samples/SampleRules.h"
@@ -473,7 +475,8 @@ void TMainForm::FormDestroy()
     m_installedFonts.reset();
     CharacterMapFonts.clear();
     FavoriteFolders.clear();
-    const QString temporaryResource = m_platform.specialFolder(SpecialFolder::Temporary) + QStringLiteral("/~TEMP.FOT");
+    const QString temporaryResource =
+        joinPath(m_platform.specialFolder(SpecialFolder::Temporary), kTemporaryFontResourceName);
     if (m_platform.fileExists(temporaryResource))
         m_platform.deleteFile(temporaryResource);
 }

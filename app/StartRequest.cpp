@@ -1,6 +1,7 @@
 #include "app/StartRequest.h"
 
 #include "app/MainForm.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "samples/FontEntryModel.h"
 #include "samples/SamplesList.h"
@@ -50,8 +51,7 @@ void selectStartEntries(TMainForm &form, const QStringList &files)
     const QStringList &entries = form.fontbox->entries().entries();
     int caret = -1;
     for (const QString &file : files) {
-        const int row =
-            int(entries.indexOf(joinFolderAndName(folder, file.mid(file.lastIndexOf(QLatin1Char('/')) + 1))));
+        const int row = int(entries.indexOf(joinPath(folder, file.mid(file.lastIndexOf(QLatin1Char('/')) + 1))));
         if (row < 0)
             continue;
         form.fontbox->selectionModel()->select(form.fontbox->entries().index(row), QItemSelectionModel::Select);

@@ -23,6 +23,10 @@ constexpr std::size_t kMaxStringBytes = 1020;
 constexpr std::int64_t kLastSeekablePosition = std::numeric_limits<std::int32_t>::max();
 // Directory entries are fetched this many bytes at a time (256 entries).
 constexpr std::size_t kWalkBlockSize = 4096;
+// A click on a huge file without a naming entry near its start costs 16
+// reads, not a walk through gigabytes.
+constexpr std::int64_t kWalkEnd =
+    kFirstDirectoryEntry + TVqTTFinfo::kMaxDirectoryEntries * std::int64_t(kDirectoryEntrySize);
 
 constexpr std::uint16_t kPlatformMicrosoft = 3;
 
@@ -64,20 +68,19 @@ int readExactly(RandomAccessFile &file, std::int64_t position, unsigned char *bu
 }
 
 // Walks the 16-byte entries from offset 12 until one tagged "name", whatever
-// the directory's own table count says, so it may run past the directory to
-// the end of the file (most collections do). Returns 0 with the table's
-// offset, or the code of the read that ended the walk. A block of entries is
-// read at a time so that walking a big file costs few reads; the outcome is
-// the same as entry by entry.
+// the directory's own table count says, so it may run past the directory
+// (most collections do), up to TVqTTFinfo::kMaxDirectoryEntries entries. Returns 0 with
+// the table's offset, or the code of the read that ended the walk (the
+// read-past-end code when the bound ends it). A block of entries is read at a
+// time; the outcome is the same as entry by entry.
 int findNamingTable(RandomAccessFile &file, std::uint32_t &tableOffset)
 {
     std::array<unsigned char, kWalkBlockSize> block;
     std::int64_t position = kFirstDirectoryEntry;
     for (;;) {
-        if (position > kLastSeekablePosition)
+        if (position >= kWalkEnd)
             return TVqTTFinfo::kReadPastEnd;
-        // Entries may start at any seekable position; the block ends on an entry.
-        const std::int64_t entriesLeft = (kLastSeekablePosition - position) / kDirectoryEntrySize + 1;
+        const std::int64_t entriesLeft = (kWalkEnd - position) / std::int64_t(kDirectoryEntrySize);
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::int64_t>(entriesLeft, kWalkBlockSize / kDirectoryEntrySize)) *
             kDirectoryEntrySize;

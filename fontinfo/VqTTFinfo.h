@@ -75,6 +75,13 @@ class TVqTTFinfo {
 public:
     // The read-past-end code of the program's own file readers.
     static constexpr std::int16_t kReadPastEnd = 100;
+    // What one read may cost, whatever the file: the walk for the naming
+    // entry looks at no more than this many directory entries (64 KiB) from
+    // offset 12, as a real directory is small and at the start of the file;
+    // a naming table holds at most 65,535 records (its count is 16-bit), and
+    // each accepted record reads at most 1020 bytes of string.
+    static constexpr std::int64_t kMaxDirectoryEntries = 4096;
+    static constexpr std::int64_t kMaxBytesRead = 12 + kMaxDirectoryEntries * 16 + 6 + 65535 * (12 + 1020);
 
     explicit TVqTTFinfo(Platform &platform);
 

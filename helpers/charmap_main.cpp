@@ -4,7 +4,7 @@
 #include "platform/ExternalPrograms.h"
 #include "platform/FontPublication.h"
 #include "platform/HelperSession.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/SystemPlatform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,8 +26,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.korvanta.Typoscope.CharacterMap"));
 
-    typoscope::LinuxPlatform platform;
-    const QString iniPath = typoscope::winIniPath(platform.specialFolder(typoscope::SpecialFolder::AppData));
+    const auto platform = typoscope::createSystemPlatform();
+    const QString iniPath = typoscope::winIniPath(platform->specialFolder(typoscope::SpecialFolder::AppData));
     // One copy per session: a running copy closes before this one reads its font.
     typoscope::claimSingleInstance(typoscope::kCharacterMapBusName, &app, [] { QCoreApplication::quit(); });
     typoscope::CharacterMapWindow window(iniPath, typoscope::fontPublicationFolder());

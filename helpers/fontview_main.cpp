@@ -1,7 +1,7 @@
 // typoscope-fontview: the sample sheet of one font file.
 #include "app/CommandLine.h"
 #include "helpers/FontViewWindow.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/SystemPlatform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,8 +46,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.korvanta.Typoscope.FontView"));
 
-    typoscope::LinuxPlatform platform;
-    typoscope::FontViewWindow window(platform, path, faceIndex);
+    const auto platform = typoscope::createSystemPlatform();
+    typoscope::FontViewWindow window(*platform, path, faceIndex);
     window.show();
     const int status = app.exec();
     return window.loaded() ? status : 1;

@@ -1,5 +1,6 @@
 #include "samples/FaceResolution.h"
 
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "samples/FaceNames.h"
 
@@ -42,8 +43,7 @@ QString GetFontFileDescription(FontServices &fonts, const QString &loadName)
 
 QString GetFaceNameFromFot(Platform &platform, const QString &path)
 {
-    const QString resourceFile =
-        platform.specialFolder(SpecialFolder::Temporary) + QLatin1Char('/') + kTemporaryFontResourceName;
+    const QString resourceFile = joinPath(platform.specialFolder(SpecialFolder::Temporary), kTemporaryFontResourceName);
     if (!platform.fonts().createScalableFontResource(resourceFile, path))
         return {};
     QByteArray bytes;

@@ -2,6 +2,7 @@
 
 #include "platform/FontServices.h"
 #include "platform/PathCodec.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "sources/FolderScan.h"
 
@@ -18,11 +19,6 @@ QString parentFolder(const QString &dir)
     if (slash <= 0)
         return QStringLiteral("/");
     return dir.left(slash);
-}
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 // The on-disk name in folder that equals wanted without regard to case, or empty.

@@ -15,3 +15,4 @@ if [ "$#" -eq 0 ]; then
   echo "All tests in one process, shuffled with seed $seed (TYPOSCOPE_TEST_SEED=$seed bash scripts/test.sh repeats it)"
   tests/typoscope_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
 fi
+(cd .. && bash scripts/sanitize.sh "$@") # the same suite under ASan + UBSan, in build-asan/

@@ -1,6 +1,7 @@
 #include "sources/FolderScan.h"
 
 #include "platform/PathCodec.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 
 namespace typoscope {
@@ -74,16 +75,9 @@ QString upperExtension(const QString &path)
     return extension;
 }
 
-QString joinFolderAndName(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 void ScanFontFolder(Platform &platform, const QString &folder, QStringList &results)
 {
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString prefix = joinPath(folder, {});
     platform.forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
         if (!isDirectory && isAcceptedFontFileName(name))
             results.append(joinDecoded(prefix, name));

@@ -20,9 +20,6 @@ bool isAcceptedFontFileName(const QString &name);
 // empty when the name has no dot.
 QString upperExtension(const QString &path);
 
-// folder + one separator (unless folder already ends with one) + name.
-QString joinFolderAndName(const QString &folder, const QString &name);
-
 // Appends an entry for each accepted file in folder; an unreadable folder adds nothing.
 void ScanFontFolder(Platform &platform, const QString &folder, QStringList &results);
 

@@ -93,7 +93,6 @@ public:
         ++fontsFolderQueries;
         return fontsFolder;
     }
-    std::optional<std::vector<DirectoryEntry>> enumerateDirectory(const QString &) override { return std::nullopt; }
     bool forEachDirectoryEntry(const QString &, const std::function<void(QByteArrayView, bool)> &) override
     {
         return false;

@@ -382,3 +382,44 @@ TEST_F(FontLayerDraw, SurvivesALoadedFileTruncatedUnderItsFeet)
     EXPECT_EQ(fonts.fontResourceDescription(path), QStringLiteral("Shrinking"));
     EXPECT_TRUE(fonts.removeFontResource(path));
 }
+
+namespace {
+
+// The font with its hhea and OS/2 typographic ascender set below the
+// baseline and the Windows metrics zero, so ascent + descent is negative.
+QByteArray withAscenderBelowDescender(QByteArray font)
+{
+    auto put16 = [&font](qsizetype at, int value) {
+        font[at] = char((value >> 8) & 0xFF);
+        font[at + 1] = char(value & 0xFF);
+    };
+    const int tables = (uchar(font[4]) << 8) | uchar(font[5]);
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype entry = 12 + 16 * i;
+        const qsizetype offset = qsizetype(uchar(font[entry + 8])) << 24 | uchar(font[entry + 9]) << 16 |
+                                 uchar(font[entry + 10]) << 8 | uchar(font[entry + 11]);
+        if (font.mid(entry, 4) == "hhea") {
+            put16(offset + 4, -500);
+        } else if (font.mid(entry, 4) == "OS/2") {
+            put16(offset + 68, -500);
+            put16(offset + 74, 0);
+            put16(offset + 76, 0);
+        }
+    }
+    return font;
+}
+
+} // namespace
+
+// Found by the font-file fuzz target: a line height is never negative, as
+// GDI's never is, whatever the font's metrics say.
+TEST_F(FontLayerDraw, ALineHeightIsNeverNegative)
+{
+    const QString path =
+        writeFixture(folder, QStringLiteral("Upside.ttf"),
+                     withAscenderBelowDescender(SfntBuilder().setFamily(QStringLiteral("Upside")).build()));
+    ASSERT_EQ(fonts.addFontResource(path), 1);
+    QImage image = canvas(200, 60);
+    EXPECT_EQ(draw(fonts, image, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Upside")), QStringLiteral("HH")), 0);
+    fonts.removeFontResource(path);
+}

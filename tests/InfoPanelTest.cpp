@@ -34,6 +34,23 @@ std::string namedFont()
         .bytes;
 }
 
+// A 2 GB sparse file, all zeros but for a naming font whose "name" entry is
+// moved to the walk's entry index (none when negative).
+void writeHugeFont(const QString &path, int index)
+{
+    NamingFont font = buildNamingFont({msName(1, u"Far"), msName(2, u"Away")});
+    font.bytes.replace(font.nameEntry, 4, "nome");
+    if (index >= 0) {
+        const std::size_t entry = 12 + 16 * std::size_t(index);
+        font.bytes.resize(entry + 16, '\0');
+        font.bytes.replace(entry, 4, "name");
+        putBigEndian32(font.bytes, entry + 8, static_cast<std::uint32_t>(font.table));
+    }
+    writeBytes(path, font.bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.resize(qint64(2) << 30)) << path.toStdString();
+}
+
 struct PanelCase {
     const char *name;
     QString entry; // below the case's own folder
@@ -68,6 +85,15 @@ const PanelCase kPanelCases[] = {
     {"FolderNamedLikeFont", QStringLiteral("Folder.ttf"), [](const QString &path) { QDir().mkpath(path); }, kHint},
     {"TextFile", QStringLiteral("Readme.ttf"),
      [](const QString &path) { writeBytes(path, "Just some text, nothing else.\n"); }, kHint},
+    // The naming walk looks at the first 4,096 directory entries only, so a
+    // click on a huge file answers at once.
+    {"HugeFileWithoutNamingEntry", QStringLiteral("big.ttf"), [](const QString &path) { writeHugeFont(path, -1); },
+     kHint},
+    {"HugeFileNamingEntryLastInTheWalk", QStringLiteral("big.ttf"),
+     [](const QString &path) { writeHugeFont(path, 4095); },
+     QStringLiteral("Copyright: \r\nVersion: \r\nPath: %1\r\nFamily: Far\r\nSubfamily: Away")},
+    {"HugeFileNamingEntryPastTheWalk", QStringLiteral("big.ttf"),
+     [](const QString &path) { writeHugeFont(path, 4096); }, kHint},
     {"ReaderRaises", QStringLiteral("Cut.ttf"),
      [](const QString &path) {
          NamingFont font = buildNamingFont({msName(1, u"Cut short")});

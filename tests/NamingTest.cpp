@@ -214,21 +214,27 @@ TEST_P(NamingRecords, FillsTheRecordFromAcceptedNames)
 INSTANTIATE_TEST_SUITE_P(NamingCases, NamingRecords, testing::ValuesIn(kRecordCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(NamingRecords, WalkGoesPastTheDirectoryInFewReads)
+// The walk ignores the table count and runs on past the directory, in few
+// reads, but no further than 4,096 entries (64 KiB): a naming entry beyond
+// that is not found.
+TEST(NamingRecords, WalkGoesPastTheDirectoryUpToItsBound)
 {
-    // The walk ignores the table count and runs on to the end of the file;
-    // a long stretch must still not cost one read per entry.
-    NamingFont font = buildNamingFont({msName(1, u"Far")});
-    font.bytes.replace(font.nameEntry, 4, "nome");
-    const std::size_t entry = 12 + 16 * 5000;
-    font.bytes.resize(entry + 16, '\0');
-    font.bytes.replace(entry, 4, "name");
-    putBigEndian32(font.bytes, entry + 8, static_cast<std::uint32_t>(font.table));
-    MemoryFile file(font.bytes);
-    const ReadOutcome outcome = readFrom(file);
-    EXPECT_EQ(outcome.code, 0);
-    EXPECT_EQ(outcome.info.Family, "Far");
-    EXPECT_LT(file.readCount(), 30);
+    for (const std::size_t index : {std::size_t(4095), std::size_t(4096)}) {
+        SCOPED_TRACE(index);
+        NamingFont font = buildNamingFont({msName(1, u"Far")});
+        font.bytes.replace(font.nameEntry, 4, "nome");
+        const std::size_t entry = 12 + 16 * index;
+        font.bytes.resize(entry + 16 + 1024, '\0');
+        font.bytes.replace(entry, 4, "name");
+        putBigEndian32(font.bytes, entry + 8, static_cast<std::uint32_t>(font.table));
+        MemoryFile file(font.bytes);
+        const ReadOutcome outcome = readFrom(file);
+        const bool found = index < 4096;
+        EXPECT_EQ(outcome.code, found ? 0 : TVqTTFinfo::kReadPastEnd);
+        EXPECT_EQ(outcome.info.Family, found ? QByteArray("Far") : QByteArray());
+        EXPECT_EQ(outcome.info.ReadStage, found ? 301 : 2);
+        EXPECT_LT(file.readCount(), 30);
+    }
 }
 
 // The base of every failure case: three accepted names, strings after the records.
@@ -455,7 +461,7 @@ void PrintTo(const SeekLimitCase &c, std::ostream *os)
 }
 
 const SeekLimitCase kSeekLimitCases[] = {
-    {"WalkStopsAtTheLastPosition", 0, {}, 100, 0, 2},
+    {"WalkStopsAtItsBound", 0, {}, 100, 0, 2},
     // Header readable just below 2^31; the second record lies above it.
     {"RecordAboveTheLimit", 0x7FFFFFF0u, bigEndian({0, 3, 42}), 0, EINVAL, 3},
     // The string storage starts at 2^31.
@@ -487,7 +493,9 @@ TEST_P(NamingSeekLimits, StopOrRaiseAtSigned32BitPositions)
     }
     EXPECT_EQ(outcome.info.ReadStage, c.readStage);
     EXPECT_EQ(outcome.info.FileSize, std::numeric_limits<std::int32_t>::max());
-    EXPECT_LE(file.lastOffset, std::numeric_limits<std::int32_t>::max());
+    // Without a naming entry the walk ends at its bound, 12 + 4,096 entries.
+    EXPECT_LE(file.lastOffset,
+              c.table == 0 ? std::int64_t(12 + 4096 * 16) : std::int64_t(std::numeric_limits<std::int32_t>::max()));
 }
 
 INSTANTIATE_TEST_SUITE_P(NamingCases, NamingSeekLimits, testing::ValuesIn(kSeekLimitCases),

@@ -1,5 +1,6 @@
 #include "operations/TemporaryLoads.h"
 #include "platform/FontPublication.h"
+#include "platform/PathCodec.h"
 #include "platform/linux/SessionFontPublisher.h"
 #include "support/MainFormHarness.h"
 #include "support/RecordingPlatform.h"
@@ -48,7 +49,7 @@ QStringList readInAnotherProcess(const QString &folder)
     QStringList paths;
     for (const QByteArray &path : reader.readAllStandardOutput().split('\0')) {
         if (!path.isEmpty())
-            paths.append(QFile::decodeName(path));
+            paths.append(decodePath(path));
     }
     return paths;
 }
@@ -153,7 +154,7 @@ TEST(OperationsTemporaryLoads, ACrashedCopysListIsIgnoredAndRemoved)
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("crashed"));
     // What a copy that died leaves: a list and a lock file nobody holds.
     writeFile(folder + QStringLiteral("/4242-abcdef.lock"), QByteArray());
-    writeFile(folder + QStringLiteral("/4242-abcdef.fonts"), QFile::encodeName(fonts.first) + '\0');
+    writeFile(folder + QStringLiteral("/4242-abcdef.fonts"), encodePath(fonts.first) + '\0');
     SessionFontPublisher running(folder);
     ASSERT_TRUE(running.publish({fonts.second}));
 
@@ -167,9 +168,9 @@ TEST(OperationsTemporaryLoads, ThePublicationFolderIsTheRuntimeFolderElseTheCach
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray cache = qgetenv("XDG_CACHE_HOME");
-    EXPECT_EQ(fontPublicationFolder(), QFile::decodeName(runtime) + QStringLiteral("/typoscope"));
+    EXPECT_EQ(fontPublicationFolder(), decodePath(runtime) + QStringLiteral("/typoscope"));
     qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(fontPublicationFolder(), QFile::decodeName(cache) + QStringLiteral("/typoscope"));
+    EXPECT_EQ(fontPublicationFolder(), decodePath(cache) + QStringLiteral("/typoscope"));
     qputenv("XDG_RUNTIME_DIR", "relative/ignored");
     qunsetenv("XDG_CACHE_HOME");
     EXPECT_EQ(fontPublicationFolder(), QDir::homePath() + QStringLiteral("/.cache/typoscope"));

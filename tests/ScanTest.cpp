@@ -55,9 +55,6 @@ TEST(ScanNames, AcceptsTheFourKindsInAnyCaseAndNothingElse)
 
 TEST(ScanNames, EntriesAndTexts)
 {
-    EXPECT_EQ(joinFolderAndName(QStringLiteral("/"), QStringLiteral("x.otf")), QStringLiteral("/x.otf"));
-    EXPECT_EQ(joinFolderAndName(QStringLiteral("/srv/Fonts"), QStringLiteral("Arial.TTF")),
-              QStringLiteral("/srv/Fonts/Arial.TTF"));
     EXPECT_EQ(upperExtension(QStringLiteral("/a.b/Font.ttf")), QStringLiteral(".TTF"));
     EXPECT_EQ(upperExtension(QStringLiteral("/a.b/Font")), QString());
     EXPECT_EQ(folderScanStatusText(QStringLiteral("/srv/Fonts"), 12), QStringLiteral("/srv/Fonts   12 file(s)"));
@@ -80,12 +77,10 @@ TEST(ScanFolder, ListsAcceptedFilesDirectlyInsideInEnumerationOrder)
     ScanFontFolder(platform, folder, entries);
 
     QStringList expectedOrder;
-    const auto listing = platform.enumerateDirectory(folder);
-    ASSERT_TRUE(listing.has_value());
-    for (const DirectoryEntry &entry : *listing) {
-        if (!entry.isDirectory && isAcceptedFontFileName(entry.name))
-            expectedOrder << folder + QLatin1Char('/') + entry.name;
-    }
+    ASSERT_TRUE(platform.forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
+        if (!isDirectory && isAcceptedFontFileName(name))
+            expectedOrder << folder + QLatin1Char('/') + QFile::decodeName(name.toByteArray());
+    }));
     EXPECT_EQ(entries, expectedOrder);
     QStringList names;
     for (const QString &entry : entries)

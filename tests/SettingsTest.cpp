@@ -101,6 +101,11 @@ TEST(SettingsIniFile, AwkwardNamesAndValuesReadBackWholeAndInjectNothing)
         {QString(), QStringLiteral("empty key"), false},
         {QStringLiteral("sep") + ls + QStringLiteral("x"), QStringLiteral("tab\there"), false},
         {QStringLiteral("esc"), QStringLiteral("\\\"\\u0041\"\x01"), false},
+        // A folder whose name is not UTF-8 keeps each invalid byte as a lone
+        // surrogate; UTF-8 cannot hold one, so it is escaped (a pair is not).
+        {QStringLiteral("/home/caf") + QChar(0xDCE9), QStringLiteral("1"), false},
+        {QStringLiteral("x"), QString(QChar(0xD800)) + QStringLiteral("y") + QChar(0xDC00), false},
+        {QStringLiteral("/home/\U0001F600"), QStringLiteral("\U0001F600"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.toStdString() + " = " + c.value.toStdString());

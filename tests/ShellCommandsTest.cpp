@@ -182,6 +182,19 @@ TEST(ShellCommands, ALabelEditIsPossibleButRenamesNothing)
     EXPECT_FALSE(QFileInfo::exists(parent + QStringLiteral("/Renamed")));
     EXPECT_EQ(form.shell->model()->data(form.selectedFolderNode()).toString(), QStringLiteral("Keep Me"));
     EXPECT_EQ(form.CurrentFolder(), folder);
+    // A slow second click on the selected folder edits too; Escape leaves it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(form.shell->viewport()->findChild<QLineEdit *>(), nullptr) << "the first edit has ended";
+    QTest::qWait(QApplication::doubleClickInterval() + 100); // a click right after an edit only ends it
+    form.shell->scrollTo(form.selectedFolderNode());
+    const QPoint at = form.shell->visualRect(form.selectedFolderNode()).center();
+    QTest::mouseClick(form.shell->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.shell->viewport()->findChild<QLineEdit *>() != nullptr; }, 3000));
+    if (auto *second = form.shell->viewport()->findChild<QLineEdit *>())
+        QTest::keyClick(second, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
     auto *model = static_cast<QFileSystemModel *>(form.shell->model());
     EXPECT_TRUE(model->isReadOnly());
     EXPECT_FALSE(model->setData(node, QStringLiteral("Renamed")));
@@ -206,6 +219,7 @@ TEST(ShellCommands, ExploreAndPropertiesAskTheFileManagerWithTheExactPath)
     ASSERT_TRUE(form.selectFolder(folder));
     ASSERT_EQ(form.CurrentFolder(), folder);
 
+    const qsizetype dialogsBefore = openPropertiesDialogs().size();
     form.shell->Explore1Click();
     form.shell->Properties2Click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fileManager.standIn.calls.size() == 2; }, 10000));
@@ -218,7 +232,7 @@ TEST(ShellCommands, ExploreAndPropertiesAskTheFileManagerWithTheExactPath)
         EXPECT_EQ(QUrl(uris[0]).toLocalFile(), folder) << uris[0].toStdString();
     }
     QApplication::processEvents();
-    EXPECT_TRUE(openPropertiesDialogs().isEmpty()) << "the file manager answered";
+    EXPECT_EQ(openPropertiesDialogs().size(), dialogsBefore) << "the file manager answered";
 }
 
 TEST(ShellCommands, WithoutAFileManagerPropertiesShowsOurOwnDialog)
@@ -258,3 +272,20 @@ TEST(ShellCommands, WithoutAFileManagerPropertiesShowsOurOwnDialog)
 }
 
 #include "ShellCommandsTest.moc"
+
+TEST(ShellCommands, TheSelectedFolderIsScrolledIntoViewOnceTheTreeHasListedIt)
+{
+    LinuxPlatform platform;
+    TMainForm form(platform);
+    form.resize(800, 400);
+    form.show();
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("scrolled")) + QStringLiteral("/deep/er/still");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(form.selectFolder(folder));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect rect = form.shell->visualRect(form.selectedFolderNode());
+            return !rect.isEmpty() && form.shell->viewport()->rect().contains(rect.center());
+        },
+        5000));
+}

@@ -1,10 +1,10 @@
 #include "app/Application.h"
 #include "platform/FontPublication.h"
+#include "platform/PathCodec.h"
 #include "support/SessionBus.h"
 #include "support/TestEnvironment.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -54,8 +54,8 @@ int main(int argc, char **argv)
     // tests start it with the folder to read and compare what it prints.
     const QByteArray publishedFolder = qgetenv("TYPOSCOPE_TEST_PRINT_PUBLISHED");
     if (!publishedFolder.isEmpty()) {
-        for (const QString &path : typoscope::readPublishedFonts(QFile::decodeName(publishedFolder))) {
-            const QByteArray bytes = QFile::encodeName(path);
+        for (const QString &path : typoscope::readPublishedFonts(typoscope::decodePath(publishedFolder))) {
+            const QByteArray bytes = typoscope::encodePath(path);
             std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
             std::fputc('\0', stdout);
         }

@@ -21,6 +21,7 @@ namespace typoscope {
 
 struct FontFace::Data {
     std::unique_ptr<freetype::Face> face;
+    LineBuffers buffers;
 };
 
 namespace {
@@ -192,7 +193,7 @@ int FontFace::drawLine(QPainter &painter, const QPointF &topLeft, int pixelHeigh
     TextFont font;
     font.pixelHeight = pixelHeight;
     font.color = color;
-    return renderTextLine(painter, *m_data->face, font, {}, text, topLeft, nullptr);
+    return renderTextLine(painter, *m_data->face, font, {}, text, topLeft, nullptr, m_data->buffers);
 }
 
 void FontFace::drawGlyph(QPainter &painter, const QRectF &cell, unsigned glyphIndex, int pixelHeight,

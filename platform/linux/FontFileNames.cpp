@@ -59,6 +59,7 @@ QString decodeName(const FT_SfntName &name)
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
         text.truncate(zero);
+    text.truncate(kMaxFaceNameUnits);
     return text;
 }
 
@@ -177,26 +178,37 @@ FontFaceFacts factsOfFace(FT_FaceRec_ *face)
         if (!ftStyle.isEmpty() && ftStyle.compare(QLatin1String("Regular"), Qt::CaseInsensitive) != 0)
             facts.fullName += QLatin1Char(' ') + ftStyle;
     }
+    facts.fullName.truncate(kMaxFaceNameUnits);
+    facts.family.truncate(kMaxFaceNameUnits);
     return facts;
+}
+
+bool forEachFace(const std::shared_ptr<freetype::FontFile> &file, const std::shared_ptr<freetype::FontFile> &metrics,
+                 const std::function<void(std::unique_ptr<freetype::Face>)> &take)
+{
+    auto first = freetype::Face::open(file, 0);
+    if (!first)
+        return false;
+    // Metrics FreeType cannot attach make the pair no font, as they would
+    // for the system.
+    if (metrics && !first->attach(metrics))
+        return false;
+    // A hostile collection header may claim thousands of faces.
+    const long count = metrics ? 1 : std::min<long>(first->get()->num_faces, kMaxFacesPerFontFile);
+    take(std::move(first));
+    for (long i = 1; i < count; ++i) {
+        if (auto face = freetype::Face::open(file, i))
+            take(std::move(face));
+    }
+    return true;
 }
 
 std::vector<FontFaceFacts> readFontFileFacts(const QString &path)
 {
     std::vector<FontFaceFacts> faces;
-    const auto file = freetype::FontFile::open(path);
-    if (!file)
-        return faces;
-    auto first = freetype::Face::open(file, 0);
-    if (!first)
-        return faces;
-    // A hostile collection header may claim thousands of faces.
-    const long count = std::min<long>(first->get()->num_faces, kMaxFacesPerFontFile);
-    faces.push_back(factsOfFace(first->get()));
-    first.reset();
-    for (long i = 1; i < count; ++i) {
-        if (auto face = freetype::Face::open(file, i))
-            faces.push_back(factsOfFace(face->get()));
-    }
+    // One face open at a time: only the facts are kept.
+    forEachFace(freetype::FontFile::open(path), nullptr,
+                [&](std::unique_ptr<freetype::Face> face) { faces.push_back(factsOfFace(face->get())); });
     return faces;
 }
 

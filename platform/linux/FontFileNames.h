@@ -7,11 +7,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 struct FT_FaceRec_;
 
 namespace typoscope {
+
+namespace freetype {
+class Face;
+class FontFile;
+} // namespace freetype
 
 enum class FontKind {
     TrueType, // sfnt with TrueType (glyf) outlines
@@ -23,6 +30,10 @@ enum class FontKind {
 // A hostile collection header may claim thousands of faces; real ones hold
 // a few dozen at most.
 inline constexpr long kMaxFacesPerFontFile = 256;
+// A name record may hold 65,535 bytes; real names are a few dozen characters.
+// Names are kept to this many UTF-16 units, so a collection's description
+// stays below kMaxFacesPerFontFile * (kMaxFaceNameUnits + 3) characters.
+inline constexpr qsizetype kMaxFaceNameUnits = 1024;
 
 struct FontFaceFacts {
     int faceIndex = 0;
@@ -39,6 +50,13 @@ struct FontFaceFacts {
 // out, so a file that is no font gives an empty list. Only regular files are
 // read.
 std::vector<FontFaceFacts> readFontFileFacts(const QString &path);
+
+// Opens the faces of a font file in face order and hands each to take: face 0
+// and, in a collection, the next ones up to kMaxFacesPerFontFile, leaving out
+// faces FreeType refuses; with metrics, face 0 alone with them attached.
+// False when face 0 cannot be opened or the metrics cannot be attached.
+bool forEachFace(const std::shared_ptr<freetype::FontFile> &file, const std::shared_ptr<freetype::FontFile> &metrics,
+                 const std::function<void(std::unique_ptr<freetype::Face>)> &take);
 
 // The same facts for one face FreeType already holds open (a loaded file).
 FontFaceFacts factsOfFace(FT_FaceRec_ *face);

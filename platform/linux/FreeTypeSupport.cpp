@@ -1,6 +1,7 @@
 #include "platform/linux/FreeTypeSupport.h"
 
 #include "platform/PathCodec.h"
+#include "platform/linux/RegularFile.h"
 
 #include <hb-ft.h>
 
@@ -55,14 +56,11 @@ std::shared_ptr<FontFile> FontFile::open(const QString &path)
 {
     if (path.isEmpty())
         return nullptr;
-    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info;
+    int error = 0;
+    const int fd = openRegularFileDescriptor(path, info, error);
     if (fd < 0)
         return nullptr;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
     return std::shared_ptr<FontFile>(
         new FontFile(fd, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec));
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/InstalledFontIndex.h"
 
+#include "platform/CaseFold.h"
 #include "platform/FontServices.h"
 #include "platform/PathCodec.h"
 
@@ -42,7 +43,7 @@ std::vector<QByteArray> listedFontFiles()
 
 QString InstalledFontIndex::nameKey(const QString &name)
 {
-    return name.left(kMaxFaceNameLength).toCaseFolded();
+    return caseFoldKey(QStringView(name).left(kMaxFaceNameLength));
 }
 
 const std::vector<InstalledFontIndex::File> &InstalledFontIndex::files()

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,7 +91,7 @@ struct LinuxFontServices::ChosenFace {
 LinuxFontServices::LinuxFontServices(const QString &fontsFolder, std::size_t glyphCacheBytes)
     : m_fontsFolder(fontsFolder), m_loaded(std::make_unique<LoadedFontTable>()),
       m_installed(std::make_unique<InstalledFontIndex>()), m_glyphs(glyphCacheBytes),
-      m_cachingGlyphs(glyphCacheBytes > 0)
+      m_cachingGlyphs(glyphCacheBytes > 0), m_lineBuffers(std::make_unique<LineBuffers>())
 {}
 
 LinuxFontServices::~LinuxFontServices() = default;
@@ -113,15 +114,7 @@ int LinuxFontServices::loadedResourceCount() const
 QString LinuxFontServices::fontResourceDescription(const QString &loadName)
 {
     const LoadedResource *resource = m_loaded->find(loadName);
-    if (!resource)
-        return {};
-    QString description;
-    for (const LoadedFace &face : resource->faces) {
-        if (!description.isEmpty())
-            description += QLatin1String(" & ");
-        description += face.facts.fullName;
-    }
-    return description;
+    return resource ? resource->description : QString();
 }
 
 std::vector<EnumeratedFace> LinuxFontServices::enumFontFamilies(const QString &name)
@@ -184,7 +177,10 @@ int LinuxFontServices::draw(QPainter &painter, QPointF topLeft, const QRectF *cl
     const ChosenFace chosen = chooseFace(font);
     if (!chosen.face)
         return 0;
-    return renderTextLine(painter, *chosen.face, font, chosen.style, text, topLeft, clip, chosen.cached);
+    // A hostile font may put its ascender below its descender; GDI's line
+    // height is never negative.
+    return std::max(0, renderTextLine(painter, *chosen.face, font, chosen.style, text, topLeft, clip, *m_lineBuffers,
+                                      chosen.cached));
 }
 
 LinuxFontServices::ChosenFace LinuxFontServices::chooseFace(const TextFont &font)

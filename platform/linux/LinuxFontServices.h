@@ -25,6 +25,7 @@ namespace typoscope {
 
 class LoadedFontTable;
 class InstalledFontIndex;
+class LineBuffers;
 struct CachedFace;
 namespace freetype {
 class Face;
@@ -83,6 +84,7 @@ private:
     std::list<OpenInstalledFace> m_openInstalled;
     GlyphCache m_glyphs;
     bool m_cachingGlyphs = true;
+    std::unique_ptr<LineBuffers> m_lineBuffers; // shared by every line drawn
 };
 
 } // namespace typoscope

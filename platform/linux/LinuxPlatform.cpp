@@ -2,11 +2,13 @@
 
 #include "platform/FontPublication.h"
 #include "platform/PathCodec.h"
+#include "platform/SystemPlatform.h"
 #include "platform/Version.h"
 #include "platform/linux/LinuxExternalPrograms.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
 #include "platform/linux/PropertiesDialog.h"
+#include "platform/linux/RegularFile.h"
 #include "platform/linux/SessionFontPublisher.h"
 
 #include <QApplication>
@@ -128,7 +130,7 @@ QString fileUri(const QString &path)
 {
     // From the path's bytes, every byte outside the unreserved set escaped:
     // blanks, quotes, line breaks and any encoding reach the receiver intact.
-    return QString::fromLatin1(localFileUrl(path).toEncoded());
+    return QStringLiteral("file://") + QString::fromLatin1(encodePath(path).toPercentEncoding("/"));
 }
 
 QString cleanAbsolutePath(const QString &path)
@@ -138,7 +140,41 @@ QString cleanAbsolutePath(const QString &path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 }
 
-LinuxPlatform::LinuxPlatform()
+QList<QByteArray> defaultTemporaryBases()
+{
+    QList<QByteArray> bases;
+    for (const char *variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty())
+            bases.append(value);
+    }
+    bases.append(QByteArrayLiteral("/tmp"));
+    return bases;
+}
+
+QString makePrivateFolder(const QList<QByteArray> &bases)
+{
+    for (const QByteArray &base : bases) {
+        // A relative base would depend on the current folder; a name that does
+        // not survive decoding would make every later use name another folder.
+        if (!base.startsWith('/'))
+            continue;
+        QByteArray pattern = base + (base.endsWith('/') ? "" : "/") + QByteArrayLiteral("typoscope-XXXXXX");
+        // mkdtemp makes a new folder with mode 0700 or nothing at all.
+        if (const char *made = ::mkdtemp(pattern.data()))
+            return cleanAbsolutePath(decodePath(made));
+    }
+    return {};
+}
+
+std::unique_ptr<Platform> createSystemPlatform()
+{
+    return std::make_unique<LinuxPlatform>();
+}
+
+LinuxPlatform::LinuxPlatform() : LinuxPlatform(defaultTemporaryBases()) {}
+
+LinuxPlatform::LinuxPlatform(QList<QByteArray> temporaryBases) : m_temporaryBases(std::move(temporaryBases))
 {
     const QString home = QDir::homePath();
     m_fontsFolder =
@@ -155,6 +191,7 @@ LinuxPlatform::~LinuxPlatform()
     m_publisher.reset();
     m_registry.reset();
     m_fonts.reset();
+    // Only a folder this run made: never the base it was made in.
     if (!m_temporaryFolder.isEmpty())
         QDir(m_temporaryFolder).removeRecursively();
 }
@@ -167,20 +204,8 @@ QString LinuxPlatform::specialFolder(SpecialFolder folder)
     case SpecialFolder::AppData:
         return m_appDataFolder;
     case SpecialFolder::Temporary:
-        if (m_temporaryFolder.isEmpty()) {
-            // Private to this run (mode 0700), so no other user can plant files in it
-            // and a second running copy has its own.
-            QByteArray base = qgetenv("XDG_RUNTIME_DIR");
-            if (base.isEmpty() || !QFileInfo(QFile::decodeName(base)).isDir())
-                base = qgetenv("TMPDIR");
-            if (base.isEmpty() || !QFileInfo(QFile::decodeName(base)).isDir())
-                base = "/tmp";
-            QByteArray pattern = base + "/typoscope-XXXXXX";
-            if (char *made = ::mkdtemp(pattern.data()))
-                m_temporaryFolder = cleanAbsolutePath(QFile::decodeName(made));
-            else
-                m_temporaryFolder = cleanAbsolutePath(QDir::tempPath());
-        }
+        if (m_temporaryFolder.isEmpty())
+            m_temporaryFolder = makePrivateFolder(m_temporaryBases);
         return m_temporaryFolder;
     case SpecialFolder::System:
         return cleanAbsolutePath(QCoreApplication::applicationDirPath());
@@ -188,17 +213,6 @@ QString LinuxPlatform::specialFolder(SpecialFolder folder)
         return cleanAbsolutePath(QStringLiteral(TYPOSCOPE_INSTALL_BINDIR));
     }
     return {};
-}
-
-std::optional<std::vector<DirectoryEntry>> LinuxPlatform::enumerateDirectory(const QString &folder)
-{
-    std::vector<DirectoryEntry> entries;
-    const bool started = forEachDirectoryEntry(folder, [&](QByteArrayView name, bool isDirectory) {
-        entries.push_back({decodePath(name), isDirectory});
-    });
-    if (!started)
-        return std::nullopt;
-    return entries;
 }
 
 bool LinuxPlatform::forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink)
@@ -234,24 +248,10 @@ bool LinuxPlatform::directoryExists(const QString &path)
 
 std::unique_ptr<RandomAccessFile> LinuxPlatform::openRegularFile(const QString &path, int &errorCode)
 {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        errorCode = errno;
-        return nullptr;
-    }
     struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        errorCode = errno;
-        ::close(fd);
+    const int fd = openRegularFileDescriptor(path, info, errorCode);
+    if (fd < 0)
         return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        errorCode = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return nullptr;
-    }
-    errorCode = 0;
     return std::make_unique<PosixFile>(fd, info);
 }
 
@@ -353,7 +353,7 @@ MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, Messag
     else if (buttons == MessageButtons::Cancel)
         standard = QMessageBox::Cancel;
     QMessageBox box(icon, caption, text, standard, owner);
-    // Font and file names may hold "<" or "&": never read as markup.
+    // Messages carry file and font names: text, never markup.
     box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes:

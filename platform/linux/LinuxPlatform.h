@@ -4,6 +4,9 @@
 
 #include "platform/Platform.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <memory>
 
 namespace typoscope {
@@ -16,10 +19,12 @@ class LinuxExternalPrograms;
 class LinuxPlatform : public Platform {
 public:
     LinuxPlatform();
+    // The private temporary folder is made in the first of these folders
+    // where mkdtemp succeeds.
+    explicit LinuxPlatform(QList<QByteArray> temporaryBases);
     ~LinuxPlatform() override;
 
     QString specialFolder(SpecialFolder folder) override;
-    std::optional<std::vector<DirectoryEntry>> enumerateDirectory(const QString &folder) override;
     bool forEachDirectoryEntry(const QString &folder, const std::function<void(QByteArrayView, bool)> &sink) override;
     bool fileExists(const QString &path) override;
     bool directoryExists(const QString &path) override;
@@ -46,7 +51,10 @@ private:
     QString m_fontsFolder;
     QString m_appDataFolder;
     int m_lastFileError = 0;
-    QString m_temporaryFolder; // made on first use, removed by the destructor
+    QList<QByteArray> m_temporaryBases;
+    // Made on first use, removed by the destructor; empty while none could be
+    // made, so whatever needs it fails on its own.
+    QString m_temporaryFolder;
     std::unique_ptr<LinuxFontServices> m_fonts;
     std::unique_ptr<LinuxRegistry> m_registry;
     std::unique_ptr<SessionFontPublisher> m_publisher; // made by the first broadcast
@@ -55,6 +63,11 @@ private:
 
 // The file URI of a path, as the desktop's D-Bus services take it.
 QString fileUri(const QString &path);
+// $XDG_RUNTIME_DIR, $TMPDIR (when set) and /tmp, in that order.
+QList<QByteArray> defaultTemporaryBases();
+// A new folder (mode 0700) in the first base where one can be made; empty
+// when none can.
+QString makePrivateFolder(const QList<QByteArray> &bases);
 
 // Removes "//", "/./", "/../" and a trailing "/" (except for the root).
 QString cleanAbsolutePath(const QString &path);

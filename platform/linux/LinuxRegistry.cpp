@@ -108,9 +108,10 @@ private:
     // Value names ignore letter case; an overwrite keeps the stored spelling.
     static QString storedName(const QSettings &settings, const QString &name)
     {
+        const QString wanted = caseFoldKey(name);
         const QStringList keys = settings.childKeys();
         for (const QString &key : keys) {
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
+            if (caseFoldKey(key) == wanted)
                 return key;
         }
         return {};
@@ -256,8 +257,9 @@ bool saveStore(const QString &file, const std::vector<StoredValue> &values)
 
 class FontsKey : public RegistryKey {
 public:
-    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile, std::uint64_t &writeCount)
-        : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile), m_writeCount(writeCount)
+    FontsKey(LinuxFontServices &fonts, const QString &fontsFolder, const QString &storeFile,
+             std::shared_ptr<std::uint64_t> writeCount)
+        : m_fonts(fonts), m_fontsFolder(fontsFolder), m_storeFile(storeFile), m_writeCount(std::move(writeCount))
     {}
 
     QStringList valueNames() override
@@ -273,7 +275,7 @@ public:
     std::optional<QString> readString(const QString &name) override
     {
         // A write through another key of this registry shows at once, as in the registry.
-        if (m_builtAtWrite != m_writeCount)
+        if (m_builtAtWrite != *m_writeCount)
             rebuild();
         const auto found = m_index.constFind(caseFoldKey(name));
         if (found == m_index.cend())
@@ -309,7 +311,7 @@ public:
         // The font file the install copied into the Fonts folder must show up
         // in the next enumeration.
         m_fonts.rescanInstalledFonts();
-        ++m_writeCount;
+        ++*m_writeCount;
         return true;
     }
 
@@ -367,7 +369,7 @@ private:
             else
                 m_values[std::size_t(*found)].data = stored.data;
         }
-        m_builtAtWrite = m_writeCount;
+        m_builtAtWrite = *m_writeCount;
     }
 
     // Data that names a file (a bare name in the Fonts folder, or a full
@@ -381,7 +383,7 @@ private:
             return false;
         const QString path = file.startsWith(QLatin1Char('/')) ? file : m_fontsFolder + QLatin1Char('/') + file;
         struct stat info;
-        return ::stat(QFile::encodeName(path).constData(), &info) != 0;
+        return ::stat(encodePath(path).constData(), &info) != 0;
     }
 
     void add(const QString &name, const std::optional<QString> &data, bool inFontsFolder)
@@ -395,7 +397,9 @@ private:
     QString m_storeFile;
     std::vector<Value> m_values;
     QHash<QString, int> m_index; // case-folded name -> position in m_values
-    std::uint64_t &m_writeCount; // writes through any key of the registry
+    // Writes through any key of the registry; shared, so a key outliving
+    // its registry holds no reference into it.
+    std::shared_ptr<std::uint64_t> m_writeCount;
     std::optional<std::uint64_t> m_builtAtWrite;
 };
 

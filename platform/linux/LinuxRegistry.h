@@ -13,11 +13,15 @@
 // settings (Korvanta/Typoscope/InstalledFonts.txt) so the next run sees them
 // again. As in the registry, value names are unique without regard to case.
 //
+// A key shares the registry's count of writes instead of referring into the
+// registry, so it stays whole after the registry that opened it is gone; the
+// font services it reads belong to the platform and outlive every key.
 // Threading: user-interface thread only.
 
 #include "platform/Registry.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace typoscope {
 
@@ -37,7 +41,7 @@ private:
     QString m_appDataFolder;
     QString m_fontsFolder;
     LinuxFontServices &m_fonts;
-    std::uint64_t m_fontsKeyWrites = 0;
+    std::shared_ptr<std::uint64_t> m_fontsKeyWrites = std::make_shared<std::uint64_t>(0);
 };
 
 } // namespace typoscope

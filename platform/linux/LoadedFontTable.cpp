@@ -1,46 +1,11 @@
 #include "platform/linux/LoadedFontTable.h"
 
 #include "platform/PathCodec.h"
+#include "platform/linux/RegularFile.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace typoscope {
-namespace {
-
-bool isRegularFile(const QString &path)
-{
-    struct stat info;
-    return ::stat(encodePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::vector<LoadedFace> openFaces(const std::shared_ptr<freetype::FontFile> &file,
-                                  const std::shared_ptr<freetype::FontFile> &metrics)
-{
-    std::vector<LoadedFace> faces;
-    auto first = freetype::Face::open(file, 0);
-    if (!first)
-        return faces;
-    // Metrics FreeType cannot attach make the pair no font, as they would
-    // for the system: the entry is the metrics file.
-    if (metrics && !first->attach(metrics))
-        return faces;
-    const long count = metrics ? 1 : std::min<long>(first->get()->num_faces, kMaxFacesPerFontFile);
-    faces.reserve(static_cast<size_t>(std::max<long>(count, 1)));
-    FontFaceFacts facts = factsOfFace(first->get());
-    faces.push_back({std::move(first), std::move(facts)});
-    for (long i = 1; i < count; ++i) {
-        auto face = freetype::Face::open(file, i);
-        if (!face)
-            continue; // a broken face of a collection is left out, the others stay
-        FontFaceFacts faceFacts = factsOfFace(face->get());
-        faces.push_back({std::move(face), std::move(faceFacts)});
-    }
-    return faces;
-}
-
-} // namespace
-
 std::optional<Type1LoadName> splitType1LoadName(const QString &loadName)
 {
     // A name holding ".pfm|" beside a real .pfm gives several places where the
@@ -82,13 +47,19 @@ int LoadedFontTable::add(const QString &loadName)
     }
     if (!file)
         return 0;
-    std::vector<LoadedFace> faces = openFaces(file, metrics);
+    std::vector<LoadedFace> faces;
+    std::vector<FontFaceFacts> facts;
+    forEachFace(file, metrics, [&](std::unique_ptr<freetype::Face> face) {
+        facts.push_back(factsOfFace(face->get()));
+        faces.push_back({std::move(face), facts.back()});
+    });
     if (faces.empty())
         return 0;
     auto resource = std::make_unique<LoadedResource>();
     resource->loadName = loadName;
     resource->references = 1;
     resource->faces = std::move(faces);
+    resource->description = joinedFullNames(facts);
     const int count = static_cast<int>(resource->faces.size());
     m_resources.push_back(std::move(resource));
     return count;

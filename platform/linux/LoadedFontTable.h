@@ -24,6 +24,7 @@ struct LoadedResource {
     QString loadName;
     int references = 0;
     std::vector<LoadedFace> faces;
+    QString description; // the faces' full names joined by " & "
 };
 
 // A Type 1 load name: the metrics file, "|", the outline file.

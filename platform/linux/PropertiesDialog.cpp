@@ -1,5 +1,6 @@
 #include "platform/linux/PropertiesDialog.h"
 
+#include "platform/PathCodec.h"
 #include "platform/linux/FontFileNames.h"
 #include "platform/linux/FreeTypeSupport.h"
 
@@ -94,7 +95,7 @@ QString fontTypeText(const FontFaceFacts &facts)
 PropertiesDialog::PropertiesDialog(const QString &path, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PropertiesDialog"));
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = encodePath(path);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
     const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);

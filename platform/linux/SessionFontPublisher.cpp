@@ -1,6 +1,7 @@
 #include "platform/linux/SessionFontPublisher.h"
 
 #include "platform/FontPublication.h"
+#include "platform/PathCodec.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,7 +25,7 @@ const QByteArray kListSuffix = QByteArrayLiteral(".fonts");
 
 QByteArray folderBytes(const QString &folder)
 {
-    return QFile::encodeName(folder);
+    return encodePath(folder);
 }
 
 // The folder is private to the user; a missing parent is made with it.
@@ -101,10 +102,10 @@ QString fontPublicationFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/'))
-        return QDir::cleanPath(QFile::decodeName(runtime) + QStringLiteral("/typoscope"));
+        return QDir::cleanPath(decodePath(runtime) + QStringLiteral("/typoscope"));
     const QByteArray cache = qgetenv("XDG_CACHE_HOME");
     if (cache.startsWith('/'))
-        return QDir::cleanPath(QFile::decodeName(cache) + QStringLiteral("/typoscope"));
+        return QDir::cleanPath(decodePath(cache) + QStringLiteral("/typoscope"));
     return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.cache/typoscope"));
 }
 
@@ -137,7 +138,7 @@ QStringList readPublishedFonts(const QString &folder)
         for (const QByteArray &path : list->split('\0')) {
             if (path.isEmpty() || !isRegularFile(path))
                 continue;
-            const QString decoded = QFile::decodeName(path);
+            const QString decoded = decodePath(path);
             if (!fonts.contains(decoded))
                 fonts.append(decoded);
         }
@@ -151,7 +152,7 @@ SessionFontPublisher::~SessionFontPublisher()
 {
     if (m_id.isEmpty())
         return;
-    const QByteArray base = folderBytes(m_folder) + '/' + QFile::encodeName(m_id);
+    const QByteArray base = folderBytes(m_folder) + '/' + encodePath(m_id);
     ::unlink((base + kListSuffix).constData());
     ::unlink((base + kLockSuffix).constData());
     ::close(m_lockFd);
@@ -195,7 +196,7 @@ bool SessionFontPublisher::publish(const QStringList &paths)
         for (const QString &path : paths) {
             // A NUL would end the name early: such a path names no file.
             if (!path.contains(QChar(u'\0')))
-                bytes += QFile::encodeName(path) + '\0';
+                bytes += encodePath(path) + '\0';
         }
         QByteArray temporary = folderBytes(m_folder) + "/new-XXXXXX";
         const int fd = ::mkstemp(temporary.data());
@@ -203,7 +204,7 @@ bool SessionFontPublisher::publish(const QStringList &paths)
         if (written) {
             written = writeAll(fd, bytes);
             written = ::close(fd) == 0 && written;
-            const QByteArray target = QFile::encodeName(listFile());
+            const QByteArray target = encodePath(listFile());
             written = written && ::rename(temporary.constData(), target.constData()) == 0;
             if (!written)
                 ::unlink(temporary.constData());

@@ -1,4 +1,4 @@
-#include "platform/linux/TerminationRequests.h"
+#include "platform/TerminationRequests.h"
 
 #include <QSocketNotifier>
 

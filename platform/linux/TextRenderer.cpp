@@ -342,34 +342,247 @@ QImage glyphImage(const FT_Bitmap &bitmap, quint32 colour)
     return image;
 }
 
-class HarfBuzzBuffer {
-public:
-    HarfBuzzBuffer() : m_buffer(hb_buffer_create()) {}
-    ~HarfBuzzBuffer() { hb_buffer_destroy(m_buffer); }
-    HarfBuzzBuffer(const HarfBuzzBuffer &) = delete;
-    HarfBuzzBuffer &operator=(const HarfBuzzBuffer &) = delete;
-    hb_buffer_t *get() const { return m_buffer; }
-
-private:
-    hb_buffer_t *m_buffer;
+// A glyph at its pen position on the line, in device pixels, y down.
+struct PlacedGlyph {
+    unsigned glyph;
+    double x, y;
 };
+
+// Where a glyph may put ink around its pen position, in device pixels, y down.
+struct InkReach {
+    double left, right, top, bottom;
+};
+
+// What one line needs from its face at the size being drawn.
+struct LineFace {
+    FT_Face ft;
+    const SizeSetup &setup;
+    LineStyle style;
+};
+
+// What can be seen of the painter's device, in its logical units.
+QRectF visibleArea(QPainter &painter, QPaintDevice *device, double dpr, const QRectF *clip)
+{
+    bool invertible = false;
+    const QTransform toLogical = painter.worldTransform().inverted(&invertible);
+    if (!invertible)
+        return {};
+    QRectF visible = toLogical.mapRect(QRectF(QPointF(0, 0), logicalDeviceSize(device, dpr)));
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect();
+    if (clip)
+        visible &= *clip;
+    return visible;
+}
+
+// HarfBuzz shapes the text through FreeType with the load flags the glyphs
+// are drawn with; false when the face has no HarfBuzz font.
+bool shape(freetype::Face &face, const SizeSetup &setup, const QString &text, hb_buffer_t *buffer)
+{
+    hb_font_t *hbFont = face.harfBuzzFont(setup.loadFlags);
+    if (!hbFont)
+        return false;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.utf16()), static_cast<int>(text.size()), 0,
+                        static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(hbFont, buffer, nullptr, 0);
+    return true;
+}
+
+// The face's bounding box, or a generous guess for bitmaps, widened by what
+// emboldening and slanting add.
+InkReach inkReach(const LineFace &line)
+{
+    const FT_Face ft = line.ft;
+    const SizeSetup &setup = line.setup;
+    InkReach reach;
+    if (!setup.bitmapFont && ft->bbox.xMax > ft->bbox.xMin && ft->bbox.yMax > ft->bbox.yMin) {
+        const double unit = setup.ppem / ft->units_per_EM;
+        reach = {ft->bbox.xMin * unit, ft->bbox.xMax * unit, -ft->bbox.yMax * unit, -ft->bbox.yMin * unit};
+    } else {
+        const double em = setup.bitmapFont ? ft->size->metrics.y_ppem * setup.bitmapScale : setup.ppem;
+        reach = {-em, 2 * em, -2 * em, em};
+    }
+    const double emboldening = line.style.emboldened ? setup.ppem / kEmboldenDivisor : 0;
+    reach.left -= 2 + emboldening;
+    reach.right += 2 + emboldening + (line.style.slanted ? kSlant * std::max(0.0, -reach.top) : 0);
+    reach.top -= 2 + emboldening;
+    reach.bottom += 2 + emboldening;
+    return reach;
+}
+
+// Each shaped glyph at its pen position from the line's origin (device
+// pixels); returns the union of where they may put ink.
+QRectF place(hb_buffer_t *buffer, const SizeSetup &setup, QPointF origin, const InkReach &reach,
+             std::vector<PlacedGlyph> &placed)
+{
+    unsigned glyphCount = 0;
+    const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &glyphCount);
+    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, &glyphCount);
+    const double positionScale = setup.bitmapFont ? setup.bitmapScale : setup.outlineScale;
+    placed.clear();
+    placed.reserve(glyphCount);
+    double penX = 0, penY = 0;
+    QRectF ink;
+    for (unsigned i = 0; i < glyphCount; ++i) {
+        const double x = origin.x() + (penX + positions[i].x_offset) / 64.0 * positionScale;
+        const double y = origin.y() - (penY + positions[i].y_offset) / 64.0 * positionScale;
+        penX += positions[i].x_advance;
+        penY += positions[i].y_advance;
+        placed.push_back({infos[i].codepoint, x, y});
+        ink |= QRectF(QPointF(x + reach.left, y + reach.top), QPointF(x + reach.right, y + reach.bottom));
+    }
+    return ink;
+}
+
+// The device pixels to rasterise: the ink that can be seen, bounded in size.
+QRect rasterArea(const QRectF &ink, const QRectF &visibleDevice)
+{
+    const QRectF area = ink & visibleDevice;
+    if (area.isEmpty())
+        return {};
+    const int left = static_cast<int>(std::floor(area.left()));
+    const int top = static_cast<int>(std::floor(area.top()));
+    const int width = std::min(kMaxImageSide, static_cast<int>(std::ceil(area.right())) - left);
+    const int rows = std::min(kMaxImageSide, static_cast<int>(std::ceil(area.bottom())) - top);
+    if (width <= 0 || rows <= 0)
+        return {};
+    return QRect(left, top, width, rows);
+}
+
+// The line's pixels, cleared, with the shades of its colour.
+struct LineImage {
+    QImage image; // over target.pixels
+    SpanTarget target;
+    quint32 colour;
+};
+
+// Draws the outline glyph just loaded with its pen at subpixel (penX, penY)
+// of the line image (26.6, y up); with a cache key, the rendered glyph is
+// kept for the next paint. True when it drew.
+bool drawOutlineGlyph(const LineFace &line, long penX, long penY, LineImage &out, GlyphCache::Key *cacheKey,
+                      GlyphCache *cache)
+{
+    const FT_Face ft = line.ft;
+    const SizeSetup &setup = line.setup;
+    const long wholeX = penX >> 6;
+    const long wholeY = penY >> 6;
+    FT_Outline &outline = ft->glyph->outline;
+    if (line.style.emboldened)
+        FT_Outline_Embolden(&outline, FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / kEmboldenDivisor);
+    if (line.style.slanted) {
+        FT_Matrix shear{0x10000, static_cast<FT_Fixed>(kSlant * 0x10000), 0, 0x10000};
+        FT_Outline_Transform(&outline, &shear);
+    }
+    if (setup.outlineScale != 1.0) {
+        const auto s = static_cast<FT_Fixed>(std::lround(setup.outlineScale * 0x10000));
+        FT_Matrix scale{s, 0, 0, s};
+        FT_Outline_Transform(&outline, &scale);
+    }
+    FT_Outline_Translate(&outline, penX & 63, penY & 63);
+    if (cacheKey) {
+        FT_BBox own;
+        FT_Outline_Get_CBox(&outline, &own);
+        if (nonNegative(own.xMin >> 6, own.yMin >> 6, wholeX, wholeY)) {
+            if (auto rendered = rasterise(outline, own)) {
+                const GlyphCache::Glyph &kept = cache->insert(*cacheKey, std::move(*rendered));
+                return drawCoverage(out.target, kept, wholeX, wholeY);
+            }
+        }
+    }
+    FT_Outline_Translate(&outline, wholeX * 64, wholeY * 64);
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const int width = out.target.width;
+    const int rows = out.target.height;
+    if (box.xMax <= 0 || box.yMax <= 0 || box.xMin >= width * 64L || box.yMin >= rows * 64L)
+        return false;
+    return renderSpans(outline, drawSpans, &out.target, width, rows);
+}
+
+// Draws a bitmap glyph (a strike or a colour glyph) with its pen at (x, y)
+// of the line image, y down, scaled for scaled strikes.
+bool drawBitmapGlyph(const LineFace &line, double x, double y, LineImage &out)
+{
+    const FT_GlyphSlot slot = line.ft->glyph;
+    const QImage bitmap = glyphImage(slot->bitmap, out.colour);
+    if (bitmap.isNull())
+        return false;
+    const double scale = line.setup.bitmapFont ? line.setup.bitmapScale : 1.0;
+    const QRectF place(x + slot->bitmap_left * scale, y - slot->bitmap_top * scale, bitmap.width() * scale,
+                       bitmap.height() * scale);
+    QPainter onto(&out.image);
+    onto.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1.0);
+    onto.drawImage(place, bitmap);
+    return true;
+}
+
+// Rasterises the glyphs that reach the line image; area is where the image
+// lies on the device. True when anything was drawn.
+bool rasteriseLine(const LineFace &line, const std::vector<PlacedGlyph> &placed, const QRect &area,
+                   const InkReach &reach, CachedFace cached, LineImage &out)
+{
+    const SizeSetup &setup = line.setup;
+    const bool caching = cached.cache && !setup.bitmapFont && setup.outlineScale == 1.0 && setup.ppem <= kMaxCachedPpem;
+    GlyphCache::Key key;
+    key.face = cached.id;
+    key.charSize = static_cast<std::int32_t>(setup.charSize);
+    key.loadFlags = setup.loadFlags;
+    key.style = static_cast<std::uint8_t>((line.style.emboldened ? 1 : 0) | (line.style.slanted ? 2 : 0));
+    const int width = area.width();
+    const int rows = area.height();
+    bool drawn = false;
+    for (const PlacedGlyph &glyph : placed) {
+        const double x = glyph.x - area.left();
+        const double y = glyph.y - area.top();
+        if (x + reach.right < 0 || x + reach.left > width || y + reach.bottom < 0 || y + reach.top > rows)
+            continue; // nothing of it can be seen: not even loaded
+        const long penX = std::lround(x * 64);
+        const long penY = std::lround((rows - y) * 64);
+        if (caching) {
+            // Cached glyphs are keyed by their pen position within its pixel,
+            // so each one is drawn exactly as it would have been rendered.
+            key.glyph = glyph.glyph;
+            key.subpixelX = static_cast<std::uint8_t>(penX & 63);
+            key.subpixelY = static_cast<std::uint8_t>(penY & 63);
+            const GlyphCache::Glyph *hit = cached.cache->find(key);
+            if (hit && nonNegative(hit->left, hit->top - hit->rows, penX >> 6, penY >> 6)) {
+                drawn = drawCoverage(out.target, *hit, penX >> 6, penY >> 6) || drawn;
+                continue;
+            }
+        }
+        if (FT_Load_Glyph(line.ft, glyph.glyph, setup.loadFlags) != 0)
+            continue;
+        if (line.ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+            drawn = drawOutlineGlyph(line, penX, penY, out, caching ? &key : nullptr, cached.cache) || drawn;
+        else if (line.ft->glyph->format == FT_GLYPH_FORMAT_BITMAP)
+            drawn = drawBitmapGlyph(line, x, y, out) || drawn;
+    }
+    return drawn;
+}
 
 } // namespace
 
-int lineHeight(freetype::Face &face, int pixelHeight)
+LineBuffers::LineBuffers() : m_shaping(hb_buffer_create()) {}
+
+LineBuffers::~LineBuffers()
 {
-    FT_Face ft = face.get();
-    if (!ft || pixelHeight <= 0)
-        return 0;
-    const SizeSetup setup = setSize(face, pixelHeight);
-    if (!setup.ok)
-        return 0;
-    const LineMetrics metrics = lineMetrics(ft, setup, pixelHeight, 1.0);
-    return metrics.ascent + metrics.descent;
+    hb_buffer_destroy(m_shaping);
+}
+
+quint32 *LineBuffers::clearedPixels(std::size_t count)
+{
+    // Kept between lines up to a wide line's size: no allocation and no page
+    // faults per paint, and no memory held for one huge line.
+    if (m_pixels.size() < count || m_pixels.size() > std::max(count, kKeptScratchPixels))
+        m_pixels = std::vector<quint32>(count);
+    std::fill_n(m_pixels.begin(), count, 0u);
+    return m_pixels.data();
 }
 
 int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style, const QString &text,
-                   QPointF topLeft, const QRectF *clip, CachedFace cached)
+                   QPointF topLeft, const QRectF *clip, LineBuffers &buffers, CachedFace cached)
 {
     FT_Face ft = face.get();
     QPaintDevice *device = painter.device();
@@ -383,180 +596,39 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
     const int height = metrics.ascent + metrics.descent;
     if (text.isEmpty() || font.color.alpha() == 0)
         return height;
-
-    // What can be seen, in logical units of the painter.
-    bool invertible = false;
-    const QTransform toLogical = painter.worldTransform().inverted(&invertible);
-    if (!invertible)
-        return height;
-    QRectF visible = toLogical.mapRect(QRectF(QPointF(0, 0), logicalDeviceSize(device, dpr)));
-    if (painter.hasClipping())
-        visible &= painter.clipBoundingRect();
-    if (clip)
-        visible &= *clip;
+    const QRectF visible = visibleArea(painter, device, dpr, clip);
     if (visible.isEmpty())
         return height;
 
-    hb_font_t *hbFont = face.harfBuzzFont(setup.loadFlags);
-    if (!hbFont)
+    if (!shape(face, setup, text, buffers.shaping()))
         return height;
-    HarfBuzzBuffer buffer;
-    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t *>(text.utf16()), static_cast<int>(text.size()),
-                        0, static_cast<int>(text.size()));
-    hb_buffer_guess_segment_properties(buffer.get());
-    hb_shape(hbFont, buffer.get(), nullptr, 0);
-    unsigned glyphCount = 0;
-    const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer.get(), &glyphCount);
-    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer.get(), &glyphCount);
-
-    // Where each glyph may put ink around its pen position, in device pixels
-    // (y down): the face's bounding box, or a generous guess for bitmaps.
-    const double positionScale = setup.bitmapFont ? setup.bitmapScale : setup.outlineScale;
-    double inkLeft, inkRight, inkTop, inkBottom;
-    if (!setup.bitmapFont && ft->bbox.xMax > ft->bbox.xMin && ft->bbox.yMax > ft->bbox.yMin) {
-        const double unit = setup.ppem / ft->units_per_EM;
-        inkLeft = ft->bbox.xMin * unit;
-        inkRight = ft->bbox.xMax * unit;
-        inkTop = -ft->bbox.yMax * unit;
-        inkBottom = -ft->bbox.yMin * unit;
-    } else {
-        const double em = setup.bitmapFont ? ft->size->metrics.y_ppem * setup.bitmapScale : setup.ppem;
-        inkLeft = -em;
-        inkRight = 2 * em;
-        inkTop = -2 * em;
-        inkBottom = em;
-    }
-    const double emboldening = style.emboldened ? setup.ppem / kEmboldenDivisor : 0;
-    inkLeft -= 2 + emboldening;
-    inkRight += 2 + emboldening + (style.slanted ? kSlant * std::max(0.0, -inkTop) : 0);
-    inkTop -= 2 + emboldening;
-    inkBottom += 2 + emboldening;
-
-    const double originX = topLeft.x() * dpr;
-    const double baseline = (topLeft.y() + metrics.ascent) * dpr;
-    struct Placed {
-        unsigned glyph;
-        double x, y; // pen position, device pixels, y down
-    };
-    std::vector<Placed> placed;
-    placed.reserve(glyphCount);
-    double penX = 0, penY = 0;
-    QRectF ink;
-    for (unsigned i = 0; i < glyphCount; ++i) {
-        const double x = originX + (penX + positions[i].x_offset) / 64.0 * positionScale;
-        const double y = baseline - (penY + positions[i].y_offset) / 64.0 * positionScale;
-        penX += positions[i].x_advance;
-        penY += positions[i].y_advance;
-        placed.push_back({infos[i].codepoint, x, y});
-        ink |= QRectF(QPointF(x + inkLeft, y + inkTop), QPointF(x + inkRight, y + inkBottom));
-    }
-    const QRectF visibleDevice(visible.x() * dpr, visible.y() * dpr, visible.width() * dpr, visible.height() * dpr);
-    const QRectF area = ink & visibleDevice;
+    const LineFace line{ft, setup, style};
+    const InkReach reach = inkReach(line);
+    const QPointF origin(topLeft.x() * dpr, (topLeft.y() + metrics.ascent) * dpr);
+    std::vector<PlacedGlyph> placed;
+    const QRectF ink = place(buffers.shaping(), setup, origin, reach, placed);
+    const QRect area =
+        rasterArea(ink, QRectF(visible.x() * dpr, visible.y() * dpr, visible.width() * dpr, visible.height() * dpr));
     if (area.isEmpty())
         return height;
-    const int left = static_cast<int>(std::floor(area.left()));
-    const int top = static_cast<int>(std::floor(area.top()));
-    const int width = std::min(kMaxImageSide, static_cast<int>(std::ceil(area.right())) - left);
-    const int rows = std::min(kMaxImageSide, static_cast<int>(std::ceil(area.bottom())) - top);
-    if (width <= 0 || rows <= 0)
-        return height;
-    // One buffer for every line: no allocation and no page faults per paint.
-    static std::vector<quint32> scratch;
-    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(rows);
-    if (scratch.size() < pixelCount || scratch.size() > std::max<size_t>(pixelCount, kKeptScratchPixels))
-        scratch = std::vector<quint32>(pixelCount);
-    std::fill_n(scratch.begin(), pixelCount, 0u);
-    QImage image(reinterpret_cast<uchar *>(scratch.data()), width, rows, width * 4,
-                 QImage::Format_ARGB32_Premultiplied);
-    const quint32 colour = qPremultiply(font.color.rgba());
-    SpanTarget target{scratch.data(), width, rows, {}};
-    for (unsigned coverage = 0; coverage < 256; ++coverage)
-        target.shades[coverage] = scaledColour(colour, coverage);
-    bool drawn = false;
 
-    // Cached glyphs are keyed by their pen position within its pixel, so
-    // each one is drawn exactly as it would have been rendered.
-    const bool caching = cached.cache && !setup.bitmapFont && setup.outlineScale == 1.0 && setup.ppem <= kMaxCachedPpem;
-    GlyphCache::Key key;
-    key.face = cached.id;
-    key.charSize = static_cast<std::int32_t>(setup.charSize);
-    key.loadFlags = setup.loadFlags;
-    key.style = static_cast<std::uint8_t>((style.emboldened ? 1 : 0) | (style.slanted ? 2 : 0));
-    for (const Placed &glyph : placed) {
-        const double x = glyph.x - left;
-        const double y = glyph.y - top;
-        if (x + inkRight < 0 || x + inkLeft > width || y + inkBottom < 0 || y + inkTop > rows)
-            continue; // nothing of it can be seen: not even loaded
-        const long penX = std::lround(x * 64);
-        const long penY = std::lround((rows - y) * 64);
-        const long wholeX = penX >> 6;
-        const long wholeY = penY >> 6;
-        if (caching) {
-            key.glyph = glyph.glyph;
-            key.subpixelX = static_cast<std::uint8_t>(penX & 63);
-            key.subpixelY = static_cast<std::uint8_t>(penY & 63);
-            const GlyphCache::Glyph *hit = cached.cache->find(key);
-            if (hit && nonNegative(hit->left, hit->top - hit->rows, wholeX, wholeY)) {
-                drawn = drawCoverage(target, *hit, wholeX, wholeY) || drawn;
-                continue;
-            }
-        }
-        if (FT_Load_Glyph(ft, glyph.glyph, setup.loadFlags) != 0)
-            continue;
-        FT_GlyphSlot slot = ft->glyph;
-        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            FT_Outline &outline = slot->outline;
-            if (style.emboldened)
-                FT_Outline_Embolden(&outline,
-                                    FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / kEmboldenDivisor);
-            if (style.slanted) {
-                FT_Matrix shear{0x10000, static_cast<FT_Fixed>(kSlant * 0x10000), 0, 0x10000};
-                FT_Outline_Transform(&outline, &shear);
-            }
-            if (setup.outlineScale != 1.0) {
-                const auto s = static_cast<FT_Fixed>(std::lround(setup.outlineScale * 0x10000));
-                FT_Matrix scale{s, 0, 0, s};
-                FT_Outline_Transform(&outline, &scale);
-            }
-            FT_Outline_Translate(&outline, penX & 63, penY & 63);
-            if (caching) {
-                FT_BBox own;
-                FT_Outline_Get_CBox(&outline, &own);
-                if (nonNegative(own.xMin >> 6, own.yMin >> 6, wholeX, wholeY)) {
-                    if (auto rendered = rasterise(outline, own)) {
-                        const GlyphCache::Glyph &kept = cached.cache->insert(key, std::move(*rendered));
-                        drawn = drawCoverage(target, kept, wholeX, wholeY) || drawn;
-                        continue;
-                    }
-                }
-            }
-            FT_Outline_Translate(&outline, wholeX * 64, wholeY * 64);
-            FT_BBox box;
-            FT_Outline_Get_CBox(&outline, &box);
-            if (box.xMax <= 0 || box.yMax <= 0 || box.xMin >= width * 64L || box.yMin >= rows * 64L)
-                continue;
-            if (renderSpans(outline, drawSpans, &target, width, rows))
-                drawn = true;
-        } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
-            const QImage bitmap = glyphImage(slot->bitmap, colour);
-            if (bitmap.isNull())
-                continue;
-            const double scale = setup.bitmapFont ? setup.bitmapScale : 1.0;
-            const QRectF place(x + slot->bitmap_left * scale, y - slot->bitmap_top * scale, bitmap.width() * scale,
-                               bitmap.height() * scale);
-            QPainter onto(&image);
-            onto.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1.0);
-            onto.drawImage(place, bitmap);
-            drawn = true;
-        }
-    }
-    if (drawn) {
-        // Engines other than the raster one may keep the image past this call.
-        if (painter.paintEngine() && painter.paintEngine()->type() != QPaintEngine::Raster)
-            image = image.copy();
-        image.setDevicePixelRatio(dpr);
-        painter.drawImage(QPointF(left / dpr, top / dpr), image);
-    }
+    const int width = area.width();
+    const int rows = area.height();
+    quint32 *pixels = buffers.clearedPixels(static_cast<size_t>(width) * static_cast<size_t>(rows));
+    LineImage out{
+        QImage(reinterpret_cast<uchar *>(pixels), width, rows, width * 4, QImage::Format_ARGB32_Premultiplied),
+        {pixels, width, rows, {}},
+        qPremultiply(font.color.rgba())};
+    for (unsigned coverage = 0; coverage < 256; ++coverage)
+        out.target.shades[coverage] = scaledColour(out.colour, coverage);
+    if (!rasteriseLine(line, placed, area, reach, cached, out))
+        return height;
+
+    // Engines other than the raster one may keep the image past this call.
+    if (painter.paintEngine() && painter.paintEngine()->type() != QPaintEngine::Raster)
+        out.image = out.image.copy();
+    out.image.setDevicePixelRatio(dpr);
+    painter.drawImage(QPointF(area.left() / dpr, area.top() / dpr), out.image);
     return height;
 }
 

@@ -12,6 +12,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <vector>
 
 namespace typoscope {
 
@@ -22,13 +23,6 @@ struct LineStyle {
     bool slanted = false;    // italic asked of a face that is not italic
 };
 
-// The line's height in logical pixels as GDI reports it: the font's Windows
-// ascent plus descent (OS/2 usWinAscent + usWinDescent, else the hhea or
-// Type 1 ascender minus descender) scaled to the em height, each part
-// rounded; for a bitmap font, its selected strike's ascender and descender.
-// 0 when pixelHeight is 0 or less.
-int lineHeight(freetype::Face &face, int pixelHeight);
-
 // Where an installed face keeps its rendered glyphs between paints. Without
 // a cache nothing of the line outlives the call (faces of loaded files).
 struct CachedFace {
@@ -36,11 +30,34 @@ struct CachedFace {
     std::uint32_t id = 0; // GlyphCache::faceId() of the face
 };
 
-// Draws text with its line's top-left at topLeft. clip, when given, bounds
-// what is drawn (DrawTextW's clipping); the painter's clip and device always
-// do. Returns lineHeight(); sizes of 0 or below draw nothing. Glyphs taken
-// from the cache give the same pixels as glyphs rendered afresh.
+// The shaping buffer and the pixels of the line being drawn, reused by every
+// line of one font services object, so drawing a line allocates neither.
+class LineBuffers {
+public:
+    LineBuffers();
+    ~LineBuffers();
+    LineBuffers(const LineBuffers &) = delete;
+    LineBuffers &operator=(const LineBuffers &) = delete;
+
+    hb_buffer_t *shaping() const { return m_shaping; }
+    // count pixels set to transparent, valid until the next call.
+    quint32 *clearedPixels(std::size_t count);
+
+private:
+    hb_buffer_t *m_shaping;
+    std::vector<quint32> m_pixels;
+};
+
+// Draws text with its line's top-left at topLeft: shapes it, places the
+// glyphs, rasterises those that can be seen into one image and composites
+// it. clip, when given, bounds what is drawn (DrawTextW's clipping); the
+// painter's clip and device always do. Returns the line's height in logical
+// pixels as GDI reports it: the font's Windows ascent plus descent (OS/2
+// usWinAscent + usWinDescent, else the hhea or Type 1 ascender minus
+// descender) scaled to the em height, each part rounded; for a bitmap font,
+// its selected strike's. Sizes of 0 or below draw nothing and give 0. Glyphs
+// taken from the cache give the same pixels as glyphs rendered afresh.
 int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style, const QString &text,
-                   QPointF topLeft, const QRectF *clip, CachedFace cached = {});
+                   QPointF topLeft, const QRectF *clip, LineBuffers &buffers, CachedFace cached = {});
 
 } // namespace typoscope

@@ -44,11 +44,6 @@ enum class SpecialFolder {
     Windows,   // the installation's program folder
 };
 
-struct DirectoryEntry {
-    QString name; // as stored on disk, decoded with decodePath
-    bool isDirectory = false;
-};
-
 enum class MessageKind { Plain, Information, Confirmation, Error };
 enum class MessageButtons { Ok, YesCancel, Cancel };
 enum class MessageAnswer { Ok, Yes, Cancel };
@@ -64,8 +59,6 @@ public:
     virtual QString specialFolder(SpecialFolder folder) = 0;
 
     // --- Files.
-    // Directory enumeration; nullopt when the enumeration cannot start.
-    virtual std::optional<std::vector<DirectoryEntry>> enumerateDirectory(const QString &folder) = 0;
     // Calls the sink with every name of a folder in its on-disk bytes (decode
     // with decodePath); false when the enumeration cannot start. The
     // path for big folders: nothing is decoded that the caller does not keep.

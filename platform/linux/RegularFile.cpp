@@ -1,0 +1,43 @@
+#include "platform/linux/RegularFile.h"
+
+#include "platform/PathCodec.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace typoscope {
+
+int openRegularFileDescriptor(const QString &path, struct stat &info, int &error)
+{
+    error = 0;
+    if (path.isEmpty()) {
+        error = ENOENT;
+        return -1;
+    }
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(encodePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace typoscope
