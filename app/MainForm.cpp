@@ -9,8 +9,10 @@
 #include "app/options.h"
 #include "app/unSplash.h"
 
+#include "app/WinIni.h"
 #include "fontinfo/SelectionInfo.h"
 #include "fontinfo/VqTTFinfo.h"
+#include "operations/ExternalViewers.h"
 #include "operations/PermanentInstall.h"
 #include "operations/TemporaryLoads.h"
 #include "platform/Paths.h"
@@ -141,6 +143,9 @@ void TMainForm::buildActions()
     cbfname->setCheckable(true);
     connect(acWindowsfonts, &QAction::triggered, this, &TMainForm::acWindowsfontsExecute);
     connect(acInstallfont, &QAction::triggered, this, &TMainForm::acInstallfontExecute);
+    connect(acCharmap, &QAction::triggered, this, &TMainForm::acCharmapExecute);
+    connect(acWinsample, &QAction::triggered, this, &TMainForm::acWinsampleExecute);
+    connect(acProperties, &QAction::triggered, this, &TMainForm::acPropertiesExecute);
 }
 
 void TMainForm::buildTreePane(QWidget *parent)
@@ -179,6 +184,8 @@ void TMainForm::buildSamplesPane(QWidget *parent)
     connect(fontbox, &QAbstractItemView::clicked, this, &TMainForm::fontboxClick);
     connect(fontbox, &SamplesList::caretMovedByUser, this, &TMainForm::fontboxClick);
     connect(fontbox, &SamplesList::aboutToScroll, this, &TMainForm::ShowScrollPosition);
+    // A double click anywhere on the list, as on a list box, opens the font viewer.
+    fontbox->viewport()->installEventFilter(this);
     row->addWidget(fontbox, 1);
 
     Colorpanel = new QWidget(rightPane);
@@ -305,6 +312,8 @@ void TMainForm::trackMenuHints()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && fontbox && watched == fontbox->viewport())
+        fontboxDblClick();
     if (event->type() == QEvent::MouseMove) {
         if (auto *menu = qobject_cast<QMenu *>(watched)) {
             const QAction *item = menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
@@ -329,6 +338,9 @@ void TMainForm::FormCreate()
     CharacterMapFonts.clear();
     m_temporaryLoads = std::make_unique<TemporaryLoads>(m_platform, CharacterMapFonts);
     m_install = std::make_unique<PermanentInstall>(m_platform, *TTFinfo, *m_installedFonts, *m_temporaryLoads);
+    m_viewers = std::make_unique<ExternalViewers>(m_platform, *m_temporaryLoads, [this](const QString &face) {
+        return writeCharacterMapFont(winIniPath(m_platform.specialFolder(SpecialFolder::AppData)), face);
+    });
     osVersion = m_platform.versionRecord();
     m_installedFonts->LoadInstalledFontTable();
 
@@ -555,6 +567,51 @@ void TMainForm::updateActions()
 {
     acWindowsfontsUpdate();
     acInstallfontUpdate();
+    acCharmapUpdate();
+    acWinsampleUpdate();
+    acPropertiesUpdate();
+}
+
+QString TMainForm::caretEntry() const
+{
+    const int caret = fontbox->caretIndex();
+    return caret >= 0 && caret < fontbox->count() ? fontbox->entries().entry(caret) : QString();
+}
+
+void TMainForm::acCharmapExecute()
+{
+    m_viewers->charmapExecute(this, caretEntry());
+}
+
+void TMainForm::acCharmapUpdate()
+{
+    acCharmap->setEnabled(charmapEnabled(fontbox->count(), caretEntry()));
+}
+
+void TMainForm::acWinsampleExecute()
+{
+    m_viewers->winsampleExecute(fontbox->count(), caretEntry());
+}
+
+void TMainForm::acWinsampleUpdate()
+{
+    acWinsample->setEnabled(winsampleEnabled(fontbox->count()));
+}
+
+void TMainForm::acPropertiesExecute()
+{
+    m_viewers->propertiesExecute(caretEntry());
+}
+
+void TMainForm::acPropertiesUpdate()
+{
+    acProperties->setEnabled(propertiesEnabled(fontbox->count()));
+}
+
+void TMainForm::fontboxDblClick()
+{
+    // The font viewer command itself, without its enabling rule.
+    acWinsampleExecute();
 }
 
 void TMainForm::repaintSamples()

@@ -30,6 +30,7 @@ class ShellTree;
 class TForm3;
 class TemporaryLoads;
 class PermanentInstall;
+class ExternalViewers;
 class TSplash;
 class ToolTipPause;
 class Tray;
@@ -117,6 +118,16 @@ public:
 
     void acInstallfontExecute();
     void acInstallfontUpdate();
+    // The outside viewers: character map, font viewer, file properties.
+    void acCharmapExecute();
+    void acCharmapUpdate();
+    void acWinsampleExecute();
+    void acWinsampleUpdate();
+    void acPropertiesExecute();
+    void acPropertiesUpdate();
+    void fontboxDblClick();
+    // The entry holding the caret; empty when there is none.
+    QString caretEntry() const;
 
     // Menu handlers.
     void Close1Click();
@@ -171,6 +182,7 @@ private:
     std::unique_ptr<InstalledFontTable> m_installedFonts;
     std::unique_ptr<TemporaryLoads> m_temporaryLoads;
     std::unique_ptr<PermanentInstall> m_install;
+    std::unique_ptr<ExternalViewers> m_viewers;
     std::unique_ptr<TSplash> m_startupSplash;
     QWidget *Colorpanel = nullptr;
     ColorGrid *fontboxcolors = nullptr;

@@ -20,6 +20,11 @@ files)
     "usr/share/metainfo/$id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
     usr/share/man/man1/typoscope.1.gz
+    usr/bin/typoscope-charmap
+    usr/bin/typoscope-fontview
+    usr/share/man/man1/typoscope-charmap.1.gz
+    usr/share/man/man1/typoscope-fontview.1.gz
+    "usr/share/applications/$id.FontView.desktop"
   )
   for size in 16 22 24 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
   status=0
@@ -35,6 +40,9 @@ files)
   [ -z "$stray" ] || { echo "installed outside /usr: $stray"; status=1; }
   "$dest/usr/bin/typoscope" --version | grep -qx "Typoscope 3.0.1" || { echo "installed program: wrong --version"; status=1; }
   gzip -dc "$dest/usr/share/man/man1/typoscope.1.gz" | cmp -s - "$here/typoscope.1" || { echo "man page differs"; status=1; }
+  for helper in typoscope-charmap typoscope-fontview; do
+    "$dest/usr/bin/$helper" --version | grep -qx "$helper 3.0.1" || { echo "installed $helper: wrong --version"; status=1; }
+  done
   exit $status
   ;;
 validate)
@@ -88,9 +96,13 @@ folder-default)
   [ "$before" = org.gnome.Nautilus.desktop ] || { echo "test desktop broken: default was '$before'"; status=1; }
   [ "$after" = "$before" ] || { echo "xdg-mime: folder default changed from '$before' to '$after'"; status=1; }
   [ "$gio_after" = "$gio_before" ] || { echo "gio: '$gio_before' became '$gio_after'"; status=1; }
-  # The font types are offered to us (and we are their handler when alone).
+  # The font types are offered to us (and one of our two entries, the program
+  # or its font viewer, is their handler when alone).
   for type in font/ttf font/otf font/collection application/x-font-type1; do
-    [ "$(query "$type")" = "$id.desktop" ] || { echo "$type: default is '$(query "$type")'"; status=1; }
+    case "$(query "$type")" in
+    "$id.desktop" | "$id.FontView.desktop") ;;
+    *) echo "$type: default is '$(query "$type")'"; status=1 ;;
+    esac
   done
   exit $status
   ;;

@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick xdotool dbus-daemon fontconfig
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35 fonts-wqy-zenhei libicu-dev
   librsvg2-bin desktop-file-utils appstream xdg-utils libglib2.0-bin shared-mime-info dpkg-dev file
 )
 # The fuzz target (fuzz/README.md) needs clang and its libFuzzer runtime.

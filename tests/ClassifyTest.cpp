@@ -119,6 +119,7 @@ public:
     bool isProcessElevated() override { return true; }
     Registry &registry() override { return registryDouble; }
     FontServices &fonts() override { std::abort(); }
+    ExternalPrograms &externalPrograms() override { std::abort(); }
 };
 
 // The key of a machine with a few fonts from the Fonts folder and a few

@@ -212,6 +212,27 @@ std::vector<FontFaceFacts> readFontFileFacts(const QString &path)
     return faces;
 }
 
+QString sfntNameString(FT_FaceRec_ *face, unsigned nameId)
+{
+    QString best;
+    int bestRank = 100;
+    const FT_UInt count = face && FT_IS_SFNT(face) ? FT_Get_Sfnt_Name_Count(face) : 0;
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != nameId)
+            continue;
+        const int rank = recordRank(name);
+        if (rank < 0 || rank >= bestRank)
+            continue;
+        QString text = decodeName(name);
+        if (text.isEmpty())
+            continue;
+        best = std::move(text);
+        bestRank = rank;
+    }
+    return best;
+}
+
 QString joinedFullNames(const std::vector<FontFaceFacts> &faces)
 {
     QString joined;

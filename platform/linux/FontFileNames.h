@@ -61,6 +61,10 @@ bool forEachFace(const std::shared_ptr<freetype::FontFile> &file, const std::sha
 // The same facts for one face FreeType already holds open (a loaded file).
 FontFaceFacts factsOfFace(FT_FaceRec_ *face);
 
+// The best record of one name ID (Microsoft English first, then Unicode,
+// then Macintosh English, then any language); empty when the face has none.
+QString sfntNameString(FT_FaceRec_ *face, unsigned nameId);
+
 // The faces' full names joined by " & " (the description of a collection).
 QString joinedFullNames(const std::vector<FontFaceFacts> &faces);
 

@@ -86,12 +86,13 @@ unsigned long FontFile::read(unsigned long offset, unsigned char *buffer, unsign
         }
         return done;
     };
-    if (count >= kWindowSize)
+    const unsigned long windowSize = m_windowSize ? m_windowSize : kWindowSize;
+    if (count >= windowSize)
         return readDirect(offset, buffer, count);
     if (offset < m_windowStart || offset + count > m_windowStart + m_windowLength) {
-        m_window.resize(kWindowSize);
+        m_window.resize(windowSize);
         m_windowStart = offset;
-        m_windowLength = readDirect(offset, m_window.data(), kWindowSize);
+        m_windowLength = readDirect(offset, m_window.data(), windowSize);
     }
     const unsigned long available =
         offset - m_windowStart < m_windowLength ? m_windowLength - (offset - m_windowStart) : 0;

@@ -33,6 +33,9 @@ public:
 
     std::int64_t size() const { return m_size; }
     std::int64_t modificationTime() const { return m_mtime; }
+    // The window read at once; a face whose glyphs are read one after the
+    // other (a character grid) reads fewer, larger pieces with a bigger one.
+    void setReadWindow(unsigned long bytes) { m_windowSize = bytes; }
     // Copies up to count bytes at offset; returns how many arrived.
     unsigned long read(unsigned long offset, unsigned char *buffer, unsigned long count);
 
@@ -45,6 +48,7 @@ private:
     std::vector<unsigned char> m_window;
     unsigned long m_windowStart = 0;
     unsigned long m_windowLength = 0;
+    unsigned long m_windowSize = 0; // 0: the default
 };
 
 // An FT_Face together with the stream and file it reads from; the face is

@@ -4,6 +4,7 @@
 #include "platform/PathCodec.h"
 #include "platform/SystemPlatform.h"
 #include "platform/Version.h"
+#include "platform/linux/LinuxExternalPrograms.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
 #include "platform/linux/PropertiesDialog.h"
@@ -207,8 +208,9 @@ QString LinuxPlatform::specialFolder(SpecialFolder folder)
             m_temporaryFolder = makePrivateFolder(m_temporaryBases);
         return m_temporaryFolder;
     case SpecialFolder::System:
-    case SpecialFolder::Windows:
         return cleanAbsolutePath(QCoreApplication::applicationDirPath());
+    case SpecialFolder::Windows:
+        return cleanAbsolutePath(QStringLiteral(TYPOSCOPE_INSTALL_BINDIR));
     }
     return {};
 }
@@ -432,6 +434,13 @@ Registry &LinuxPlatform::registry()
 FontServices &LinuxPlatform::fonts()
 {
     return *m_fonts;
+}
+
+ExternalPrograms &LinuxPlatform::externalPrograms()
+{
+    if (!m_externalPrograms)
+        m_externalPrograms = std::make_unique<LinuxExternalPrograms>();
+    return *m_externalPrograms;
 }
 
 } // namespace typoscope

@@ -14,6 +14,7 @@ namespace typoscope {
 class LinuxRegistry;
 class LinuxFontServices;
 class SessionFontPublisher;
+class LinuxExternalPrograms;
 
 class LinuxPlatform : public Platform {
 public:
@@ -46,6 +47,7 @@ public:
 
     Registry &registry() override;
     FontServices &fonts() override;
+    ExternalPrograms &externalPrograms() override;
 
 private:
     QString m_fontsFolder;
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<LinuxFontServices> m_fonts;
     std::unique_ptr<LinuxRegistry> m_registry;
     std::unique_ptr<SessionFontPublisher> m_publisher; // made by the first broadcast
+    std::unique_ptr<LinuxExternalPrograms> m_externalPrograms;
 };
 
 // The file URI of a path, as the desktop's D-Bus services take it.

@@ -3,6 +3,7 @@
 // font-change broadcast (with the list it published), the message boxes
 // (answered from a script), the beeps and optionally a failing copy.
 
+#include "platform/linux/LinuxExternalPrograms.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QList>
@@ -19,8 +20,54 @@ struct RecordedMessage {
     QString text;
 };
 
+// The outside programs: every query, close request and start recorded in
+// order; the real ones run only when realPrograms is set, else a start makes
+// the helper "run" until it is asked to close.
+class RecordingPrograms : public ExternalPrograms {
+public:
+    bool helperRunning(const QString &busName) override
+    {
+        events.append(QStringLiteral("query"));
+        return realPrograms ? m_real.helperRunning(busName) : running;
+    }
+    bool closeHelper(const QString &busName) override
+    {
+        events.append(QStringLiteral("close"));
+        if (realPrograms)
+            return m_real.closeHelper(busName);
+        running = false;
+        return true;
+    }
+    bool startDetached(const QString &program, const QStringList &arguments) override
+    {
+        events.append(QStringLiteral("start"));
+        starts.append(QStringList{program} + arguments);
+        if (realPrograms)
+            return m_real.startDetached(program, arguments);
+        running = true;
+        return true;
+    }
+    bool isExecutableFile(const QString &path) override { return m_real.isExecutableFile(path); }
+
+    bool realPrograms = false;
+    bool running = false;
+    QStringList events;
+    QList<QStringList> starts; // the program, then its arguments
+
+private:
+    LinuxExternalPrograms m_real;
+};
+
 class RecordingPlatform : public LinuxPlatform {
 public:
+    ExternalPrograms &externalPrograms() override { return programs; }
+    bool shellExecute(ShellVerb verb, const QString &target, const QString &parameters = {}) override
+    {
+        if (!recordShell)
+            return LinuxPlatform::shellExecute(verb, target, parameters);
+        shellRequests.append({verb, target});
+        return true;
+    }
     void broadcastFontChange(const QStringList &publishedFonts) override { broadcasts.append(publishedFonts); }
     MessageAnswer messageBox(QWidget *, MessageKind kind, MessageButtons buttons, const QString &,
                              const QString &text) override
@@ -49,6 +96,10 @@ public:
     {
         if (folder == SpecialFolder::Fonts && !fontsFolder.isEmpty())
             return fontsFolder;
+        if (folder == SpecialFolder::System && !systemFolder.isEmpty())
+            return systemFolder;
+        if (folder == SpecialFolder::Windows && !windowsFolder.isEmpty())
+            return windowsFolder;
         return LinuxPlatform::specialFolder(folder);
     }
     bool isProcessElevated() override { return elevated; }
@@ -63,7 +114,11 @@ public:
     bool refuseFontsKey = false; // the system font key does not open
     bool elevated = true;
     std::optional<OsVersionRecord> version;
-    QString fontsFolder; // another Fonts folder, when set
+    QString fontsFolder;                 // another Fonts folder, when set
+    QString systemFolder, windowsFolder; // the helpers' folders, when set
+    RecordingPrograms programs;
+    bool recordShell = false; // shell requests recorded instead of run
+    QList<std::pair<ShellVerb, QString>> shellRequests;
     int beeps = 0;
 
 private:

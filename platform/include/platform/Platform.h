@@ -22,6 +22,8 @@ class QWidget;
 
 namespace typoscope {
 
+class ExternalPrograms;
+
 // GetVersionExW's record; only the two fields the program reads.
 struct OsVersionRecord {
     std::uint32_t platformId = 0; // 1 = 9x family, 2 = NT family
@@ -102,6 +104,8 @@ public:
     // --- Registry and fonts.
     virtual Registry &registry() = 0;
     virtual FontServices &fonts() = 0;
+    // The helper programs and other outside programs (ExternalPrograms.h).
+    virtual ExternalPrograms &externalPrograms() = 0;
 };
 
 } // namespace typoscope
