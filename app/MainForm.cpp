@@ -10,6 +10,8 @@
 
 #include "fontinfo/SelectionInfo.h"
 #include "fontinfo/VqTTFinfo.h"
+#include "operations/FontCopy.h"
+#include "operations/SampleDrag.h"
 #include "platform/Paths.h"
 #include "samples/ColorGrid.h"
 #include "samples/FaceResolution.h"
@@ -31,6 +33,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -177,6 +182,15 @@ void TMainForm::buildSamplesPane(QWidget *parent)
     connect(fontbox, &QAbstractItemView::clicked, this, &TMainForm::fontboxClick);
     connect(fontbox, &SamplesList::caretMovedByUser, this, &TMainForm::fontboxClick);
     connect(fontbox, &SamplesList::aboutToScroll, this, &TMainForm::ShowScrollPosition);
+    m_sampleDrag = new SampleDrag(*fontbox, this);
+    shell->setDropAcceptance([this](const QMimeData *data) { return !m_copyRunning && m_sampleDrag->isOurs(data); });
+    connect(shell, &ShellTree::entriesDropped, this, [this](const QPersistentModelIndex &node) {
+        // Taken at the drop; the copy runs once the drag has ended, outside
+        // the drag's own event handling.
+        const QStringList entries = selectedEntries(*fontbox);
+        QMetaObject::invokeMethod(
+            this, [this, node, entries] { shellDragDrop(node, entries); }, Qt::QueuedConnection);
+    });
     row->addWidget(fontbox, 1);
 
     Colorpanel = new QWidget(rightPane);
@@ -194,6 +208,21 @@ void TMainForm::buildSamplesPane(QWidget *parent)
 
 void TMainForm::buildInfoStrip(QWidget *parent)
 {
+    managedlg = new QProgressDialog(this);
+    managedlg->setObjectName(QStringLiteral("managedlg"));
+    managedlg->setWindowModality(Qt::NonModal);
+    managedlg->setMinimumDuration(0);
+    managedlg->setAutoClose(false);
+    managedlg->setAutoReset(false);
+    auto *status = new QLabel(managedlg);
+    status->setTextFormat(Qt::PlainText);
+    managedlg->setLabel(status);
+    managedlg->setCancelButtonText(QStringLiteral("Cancel"));
+    managedlg->setMinimumWidth(360);
+    // A new progress dialog would show itself after its minimum duration.
+    managedlg->reset();
+    managedlg->hide();
+
     lbinfo = new QPlainTextEdit(parent);
     lbinfo->setObjectName(QStringLiteral("lbinfo"));
     lbinfo->setReadOnly(true);
@@ -492,19 +521,22 @@ bool TMainForm::selectFolder(const QString &path)
 void TMainForm::shellChange()
 {
     shell->setCursor(Qt::WaitCursor);
+    // A drop's copy holds the list in update mode across its two rescans.
+    const bool updatesWereEnabled = fontbox->updatesEnabled();
     fontbox->setUpdatesEnabled(false);
     QStringList FolderScanResult;
     const QString folder = CurrentFolder();
     // Restores the cursor and repaints also when a step throws.
     struct EndBulkUpdate {
         TMainForm *form;
+        bool enable;
         ~EndBulkUpdate()
         {
-            form->fontbox->setUpdatesEnabled(true);
+            form->fontbox->setUpdatesEnabled(enable);
             form->shell->unsetCursor();
             form->fontbox->viewport()->update();
         }
-    } endBulkUpdate{this};
+    } endBulkUpdate{this, updatesWereEnabled};
     {
         if (selectedFolderNode().isValid())
             ScanFontFolder(m_platform, folder, FolderScanResult);
@@ -602,6 +634,57 @@ void TMainForm::fontboxPopup(const QPoint &globalPosition)
     PopupMenu1->popup(globalPosition);
 }
 
+void TMainForm::shellDragDrop(const QPersistentModelIndex &node, const QStringList &entries)
+{
+    // The copy lets events through, so a second drop may arrive meanwhile.
+    if (m_copyRunning)
+        return;
+    m_copyRunning = true;
+    fontbox->setUpdatesEnabled(false);
+    managedlg->reset();
+    managedlg->setWindowTitle(copyDialogCaption(static_cast<int>(entries.size())));
+    managedlg->setLabelText({});
+    managedlg->setMinimum(0);
+    managedlg->setValue(0);
+    managedlg->adjustSize();
+    if (const QScreen *screen = managedlg->screen())
+        managedlg->move(screen->availableGeometry().center() - managedlg->rect().center());
+    managedlg->show();
+
+    QPointer<TMainForm> alive(this);
+    FontCopyOutcome outcome;
+    QString target;
+    {
+        // Whatever ends the copy, the list and the tree are put back.
+        struct PutBack {
+            QPointer<TMainForm> form;
+            ~PutBack()
+            {
+                if (!form)
+                    return;
+                if (form->LastClickedFolderNode.isValid())
+                    form->shell->setCurrentIndex(form->LastClickedFolderNode);
+                form->fontbox->setCaretIndex(form->LastClickedIndex);
+                form->managedlg->close();
+                form->fontbox->setUpdatesEnabled(true);
+                form->fontbox->viewport()->update();
+                form->m_copyRunning = false;
+            }
+        } putBack{alive};
+        // With no folder under the pointer there is nowhere to copy to.
+        if (node.isValid()) {
+            shell->setCurrentIndex(node);
+            target = CurrentFolder();
+            outcome = copyFontFiles(m_platform, *managedlg, entries, target, [alive] {
+                QCoreApplication::processEvents();
+                return !alive.isNull();
+            });
+        }
+    }
+    if (alive && !outcome.failures.isEmpty())
+        lbinfo->setPlainText(copyFailureText(target, outcome.failures));
+}
+
 bool TMainForm::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip) {
@@ -613,6 +696,9 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A copy still running stops after its current file.
+    if (m_copyRunning)
+        managedlg->cancel();
     if (!m_endingThroughException) {
         m_settings->savePlacement(
             capturePlacement(*this, fontboxcolors->backgroundIndex(), fontboxcolors->foregroundIndex()));

@@ -5,6 +5,7 @@
 #include "platform/Version.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
+#include "platform/linux/NoReplaceCopy.h"
 #include "platform/linux/RegularFile.h"
 
 #include <QApplication>
@@ -258,6 +259,13 @@ bool LinuxPlatform::deleteFile(const QString &path)
 
 bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIfExists)
 {
+    if (failIfExists)
+        return copyFileNoReplace(from, to) == 0;
+    return replacingCopy(from, to);
+}
+
+bool LinuxPlatform::replacingCopy(const QString &from, const QString &to)
+{
     int error = 0;
     auto source = openRegularFile(from, error);
     if (!source)
@@ -298,12 +306,9 @@ bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIf
     ok = ok && ::fchmod(out, source->attributes() & 07777) == 0;
     ok = ::fsync(out) == 0 && ok;
     ok = ::close(out) == 0 && ok;
-    if (ok) {
-        // link() refuses an existing name: the no-overwrite copy is atomic.
-        ok = failIfExists ? ::link(temporary.constData(), target.constData()) == 0
-                          : ::rename(temporary.constData(), target.constData()) == 0;
-    }
-    ::unlink(temporary.constData());
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok)
+        ::unlink(temporary.constData());
     return ok;
 }
 

@@ -43,6 +43,9 @@ public:
     FontServices &fonts() override;
 
 private:
+    // Replaces an existing target whole, never leaving half a file.
+    bool replacingCopy(const QString &from, const QString &to);
+
     QString m_fontsFolder;
     QString m_appDataFolder;
     QList<QByteArray> m_temporaryBases;
