@@ -665,7 +665,7 @@ void TMainForm::shellDragDrop(const QPersistentModelIndex &node, const QStringLi
                 if (form->LastClickedFolderNode.isValid())
                     form->shell->setCurrentIndex(form->LastClickedFolderNode);
                 form->fontbox->setCaretIndex(form->LastClickedIndex);
-                form->managedlg->close();
+                form->managedlg->hide();
                 form->fontbox->setUpdatesEnabled(true);
                 form->fontbox->viewport()->update();
                 form->m_copyRunning = false;
