@@ -92,6 +92,11 @@ int copyFileNoReplace(const QString &from, const QString &toPath, NoReplaceStep 
     } closer{source};
 
     const QByteArray to = encodePath(toPath);
+    // A name already taken is known before a large file is read; the link
+    // below still refuses one that appears meanwhile.
+    struct stat existing {};
+    if (::lstat(to.constData(), &existing) == 0)
+        return EEXIST;
     if (firstStep == NoReplaceStep::ExclusiveCreate)
         return exclusiveCreate(source, facts, to);
 
