@@ -696,9 +696,13 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    // A copy still running stops after its current file.
-    if (m_copyRunning)
+    // A copy still running stops after its current file; the folder stored as
+    // the last one is the user's, not the drop's target.
+    if (m_copyRunning) {
         managedlg->cancel();
+        if (LastClickedFolderNode.isValid())
+            shell->setCurrentIndex(LastClickedFolderNode);
+    }
     if (!m_endingThroughException) {
         m_settings->savePlacement(
             capturePlacement(*this, fontboxcolors->backgroundIndex(), fontboxcolors->foregroundIndex()));

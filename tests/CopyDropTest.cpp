@@ -267,12 +267,17 @@ TEST(CopyDrop, WhatArrivesDuringTheCopyTouchesNothingFreedAndASecondDropIsRefuse
     f.harness.openFolder(f.source);
     f.clickThenSelect(0, {0, 1, 2, 3});
     f.platform->targets.clear();
+    QString folderAtClose;
     f.platform->onCopy = [&](int call, const QString &, const QString &) {
-        if (call == 2)
+        if (call == 2) {
             f.form.close();
+            folderAtClose = f.form.CurrentFolder();
+        }
         return true;
     };
     f.dropAt(f.pointOf(third));
+    // The folder the close stored as the last one is the user's, not the target.
+    EXPECT_EQ(folderAtClose, f.source);
     EXPECT_EQ(QDir(third).entryList(QDir::Files).size(), 2);
     EXPECT_FALSE(f.form.managedlg->isVisible());
     EXPECT_FALSE(f.form.isVisible());
