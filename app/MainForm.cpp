@@ -11,7 +11,9 @@
 #include "fontinfo/SelectionInfo.h"
 #include "fontinfo/VqTTFinfo.h"
 #include "operations/FontCopy.h"
+#include "operations/PermanentInstall.h"
 #include "operations/SampleDrag.h"
+#include "operations/TemporaryLoads.h"
 #include "platform/Paths.h"
 #include "samples/ColorGrid.h"
 #include "samples/FaceResolution.h"
@@ -144,6 +146,7 @@ void TMainForm::buildActions()
     cbfname = makeAction("cbfname", QStringLiteral("Font Names.."), {}, true);
     cbfname->setCheckable(true);
     connect(acWindowsfonts, &QAction::triggered, this, &TMainForm::acWindowsfontsExecute);
+    connect(acInstallfont, &QAction::triggered, this, &TMainForm::acInstallfontExecute);
 }
 
 void TMainForm::buildTreePane(QWidget *parent)
@@ -352,6 +355,8 @@ void TMainForm::FormCreate()
     cbfname->setChecked(stored.fontNames);
     m_installedFonts = std::make_unique<InstalledFontTable>(m_platform);
     CharacterMapFonts.clear();
+    m_temporaryLoads = std::make_unique<TemporaryLoads>(m_platform, CharacterMapFonts);
+    m_install = std::make_unique<PermanentInstall>(m_platform, *TTFinfo, *m_installedFonts, *m_temporaryLoads);
     osVersion = m_platform.versionRecord();
     m_installedFonts->LoadInstalledFontTable();
 
@@ -468,8 +473,7 @@ void TMainForm::FormShow()
 void TMainForm::FormClose()
 {
     // Fonts loaded for the character map leave the system before any setting is written.
-    for (auto path = CharacterMapFonts.crbegin(); path != CharacterMapFonts.crend(); ++path)
-        m_platform.fonts().removeFontResource(*path);
+    m_temporaryLoads->ReleaseCharacterMapFonts();
     ClosingSettings closing;
     closing.favoriteFolders = FavoriteFolders;
     closing.selectedFolder = CurrentFolder();
@@ -484,6 +488,7 @@ void TMainForm::FormDestroy()
     // Only an ending through an unhandled exception reaches here unsaved.
     m_settings->savePlacementIfNotSaved(
         capturePlacement(*this, fontboxcolors->backgroundIndex(), fontboxcolors->foregroundIndex()));
+    m_install.reset();
     m_installedFonts.reset();
     CharacterMapFonts.clear();
     FavoriteFolders.clear();
@@ -579,6 +584,26 @@ int TMainForm::toolTipHidePause() const
 void TMainForm::updateActions()
 {
     acWindowsfontsUpdate();
+    acInstallfontUpdate();
+}
+
+void TMainForm::repaintSamples()
+{
+    fontbox->viewport()->update();
+}
+
+void TMainForm::acInstallfontExecute()
+{
+    const int caret = fontbox->caretIndex();
+    m_install->execute(this, fontbox->count(), caret, caret >= 0 ? fontbox->entries().entry(caret) : QString(),
+                       [this] { repaintSamples(); });
+}
+
+void TMainForm::acInstallfontUpdate()
+{
+    const int caret = fontbox->caretIndex();
+    acInstallfont->setEnabled(
+        installFontEnabled(fontbox->count(), caret >= 0 ? fontbox->entries().entry(caret) : QString()));
 }
 
 void TMainForm::shellClick()

@@ -30,6 +30,8 @@ class SampleDrag;
 class SamplesList;
 class ShellTree;
 class TForm3;
+class TemporaryLoads;
+class PermanentInstall;
 class TSplash;
 class ToolTipPause;
 class Tray;
@@ -64,6 +66,8 @@ public:
     // `InstalledFontNames` and `InstalledFontFiles` with their look-ups.
     InstalledFontTable &installedFonts() const { return *m_installedFonts; }
     QStringList CharacterMapFonts;
+    // Loads and unloads of `CharacterMapFonts` and the install, with the broadcast.
+    TemporaryLoads &temporaryLoads() const { return *m_temporaryLoads; }
     QStringList FavoriteFolders;
     OsVersionRecord osVersion;
 
@@ -113,6 +117,11 @@ public:
 
     // Enables and disables the commands; runs whenever the program is idle.
     void updateActions();
+    // Draws every visible entry afresh (classification, label, sample).
+    void repaintSamples();
+
+    void acInstallfontExecute();
+    void acInstallfontUpdate();
 
     // Menu handlers.
     void Close1Click();
@@ -166,6 +175,8 @@ private:
     std::unique_ptr<ProgramSettings> m_settings;
     std::unique_ptr<TVqTTFinfo> TTFinfo;
     std::unique_ptr<InstalledFontTable> m_installedFonts;
+    std::unique_ptr<TemporaryLoads> m_temporaryLoads;
+    std::unique_ptr<PermanentInstall> m_install;
     std::unique_ptr<TSplash> m_startupSplash;
     QWidget *Colorpanel = nullptr;
     ColorGrid *fontboxcolors = nullptr;

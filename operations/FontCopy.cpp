@@ -44,11 +44,10 @@ FontCopyOutcome copyFontFiles(Platform &platform, QProgressDialog &managedlg, co
             const QString target = joinPath(targetFolder, entryParts(file).name);
             if (platform.copyFile(file, target, true))
                 continue;
+            const QString why = platform.lastFileErrorText();
             // A file of that name already there is skipped without a word.
-            if (!platform.fileExists(file))
-                outcome.failures << file + QStringLiteral("   source missing");
-            else if (!platform.fileExists(target))
-                outcome.failures << file + QStringLiteral("   could not be written (no rights or no space)");
+            if (!platform.fileExists(target))
+                outcome.failures << file + QStringLiteral("   ") + why;
         }
         if (!dialog) {
             outcome.abandoned = true;

@@ -24,7 +24,7 @@ QString copyDialogCaption(int selectedCount);
 QStringList filesOfEntry(Platform &platform, const QString &entry);
 
 struct FontCopyOutcome {
-    // "path   reason" for each file that could not be copied; a file the
+    // "path   the system's reason" for each file that could not be copied; a file the
     // target already holds is skipped, not listed.
     QStringList failures;
     bool cancelled = false;

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps x11-utils imagemagick xdotool
+  xvfb xauth x11-apps x11-utils imagemagick xdotool dbus-daemon fontconfig
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
   librsvg2-bin desktop-file-utils appstream xdg-utils libglib2.0-bin shared-mime-info dpkg-dev file
 )

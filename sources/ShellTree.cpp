@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <utility>
 
@@ -44,19 +45,49 @@ private:
     static IconType kindOf(const QFileInfo &info) { return info.filePath() == kRoot ? Drive : Folder; }
 };
 
+// The folder model, read-only: a label may be edited on screen, but nothing
+// is ever written back, and nothing dropped on the tree reaches the model
+// (a writable file-system model renames folders and moves files).
+class ReadOnlyFolderModel : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = QFileSystemModel::flags(index) & ~(Qt::ItemIsDropEnabled | Qt::ItemIsDragEnabled);
+        return index.isValid() ? flags | Qt::ItemIsEditable : flags;
+    }
+    bool setData(const QModelIndex &, const QVariant &, int) override { return false; }
+    bool canDropMimeData(const QMimeData *, Qt::DropAction, int, int, const QModelIndex &) const override
+    {
+        return false;
+    }
+    bool dropMimeData(const QMimeData *, Qt::DropAction, int, int, const QModelIndex &) override { return false; }
+    Qt::DropActions supportedDropActions() const override { return Qt::IgnoreAction; }
+};
+
+// A finished label edit is refused: the editor closes and the label shows
+// the folder's name again; nothing is reported.
+class RefusingLabelDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+};
+
 } // namespace
 
 ShellTree::ShellTree(Platform &platform, QWidget *parent) : QTreeView(parent), m_platform(platform)
 {
     buildModel();
     setModel(m_model);
+    setItemDelegate(new RefusingLabelDelegate(this));
     for (int column = 1; column < m_model->columnCount(); ++column)
         hideColumn(column);
     header()->hide();
     setRootIsDecorated(false);
     setIndentation(19);
     setFrameShape(QFrame::NoFrame);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // F2 or a slow second click edits a label, as in the shell's tree.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
     // With nothing selected the tree still shows the first level of folders.
@@ -79,7 +110,7 @@ ShellTree::ShellTree(Platform &platform, QWidget *parent) : QTreeView(parent), m
 
 void ShellTree::buildModel()
 {
-    m_model = new QFileSystemModel(this);
+    m_model = new ReadOnlyFolderModel(this);
     m_model->setIconProvider(new FolderIconProvider);
     m_model->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
     // The tree does not watch the file system.

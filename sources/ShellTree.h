@@ -64,7 +64,7 @@ private:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
     Platform &m_platform;
-    QFileSystemModel *m_model = nullptr;
+    QFileSystemModel *m_model = nullptr; // read-only
     QMenu *m_popup = nullptr;
     // The selected folder while the model refreshes a listing.
     QString m_folderKeptAcrossRefresh;

@@ -106,12 +106,14 @@ public:
     }
     bool deleteFile(const QString &) override { return false; }
     bool copyFile(const QString &, const QString &, bool) override { return false; }
+    QString lastFileErrorText() override { return {}; }
     MessageAnswer messageBox(QWidget *, MessageKind, MessageButtons, const QString &, const QString &) override
     {
         return MessageAnswer::Cancel;
     }
     void beep() override {}
     bool shellExecute(ShellVerb, const QString &, const QString &) override { return false; }
+    void broadcastFontChange(const QStringList &) override {}
     OsVersionRecord versionRecord() override { return {platformId, 10, 0}; }
     FileVersion programFileVersion() override { return {}; }
     bool isProcessElevated() override { return true; }

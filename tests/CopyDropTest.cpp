@@ -236,7 +236,7 @@ TEST(CopyDrop, FailuresAreListedInTheInfoPanelAfterTheCopy)
     QFile::remove(gone);
     f.dropAt(f.pointOf(f.target));
     EXPECT_EQ(f.form.lbinfo->toPlainText(), QStringLiteral("Not copied to ") + f.target + QStringLiteral(":\n") + gone +
-                                                QStringLiteral("   source missing"));
+                                                QStringLiteral("   No such file or directory"));
     EXPECT_EQ(readAll(kept), "font " + keptName.toUtf8());
 }
 

@@ -2,6 +2,7 @@
 #include "platform/PathCodec.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/PropertiesDialog.h"
 #include "samples/FaceResolution.h"
 #include "samples/SampleRules.h"
 #include "sources/FolderScan.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -167,25 +169,34 @@ ShownText shownText(QMessageBox *box)
 
 } // namespace
 
-// No file manager answers in the tests: the built-in properties box shows
-// the folder's name as written, as do the program's message boxes.
+// No file manager answers in the tests: our own properties dialog shows the
+// folder's name as written, as do the program's message boxes.
 TEST(PlatformNamesShown, ANameThatLooksLikeMarkupIsShownAsText)
 {
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("props")) + QLatin1Char('/') + kMarkupName;
     ASSERT_TRUE(QDir().mkpath(folder));
     LinuxPlatform platform;
     ASSERT_TRUE(platform.shellExecute(ShellVerb::Properties, folder, {}));
-    QMessageBox *properties = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            properties = box;
-    }
+    // Shown once the session says no file manager answers.
+    PropertiesDialog *properties = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<PropertiesDialog *>(widget); dialog && dialog->isVisible())
+                    properties = dialog;
+            }
+            return properties != nullptr;
+        },
+        10000));
     ASSERT_TRUE(properties);
-    const ShownText shown = shownText(properties);
-    EXPECT_EQ(shown.format, Qt::PlainText);
-    EXPECT_TRUE(shown.text.startsWith(QStringLiteral("Name: ") + kMarkupName + QLatin1Char('\n')))
-        << shown.text.toStdString();
-    EXPECT_TRUE(shown.text.contains(QStringLiteral("\nKind: folder\n"))) << shown.text.toStdString();
+    ASSERT_FALSE(properties->rows().isEmpty());
+    EXPECT_EQ(properties->rows().first(), qMakePair(QStringLiteral("Name:"), kMarkupName));
+    bool nameShownAsText = false;
+    for (QLabel *label : properties->findChildren<QLabel *>()) {
+        if (label->text() == kMarkupName)
+            nameShownAsText = label->textFormat() == Qt::PlainText;
+    }
+    EXPECT_TRUE(nameShownAsText);
     delete properties;
 
     ShownText asked;

@@ -40,6 +40,24 @@ protected:
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
     }
 
+    // A value is listed while its file is there: makes a file in the Fonts
+    // folder (or at a full path) for the length of the test.
+    QString present(const QString &data)
+    {
+        const QString path = data.startsWith(QLatin1Char('/'))
+                                 ? data
+                                 : TestEnvironment::instance().fontsFolder + QLatin1Char('/') + data;
+        writeAll(path, QByteArrayLiteral("not a font"));
+        m_madeFiles.append(path);
+        return data;
+    }
+    ~RegistryOnDisk() override
+    {
+        for (const QString &path : std::as_const(m_madeFiles))
+            QFile::remove(path);
+    }
+
+    QStringList m_madeFiles;
     QString m_appData = TestEnvironment::makeFolder(QStringLiteral("config"));
     LinuxFontServices m_fonts{TestEnvironment::instance().fontsFolder};
     LinuxRegistry m_registry{m_appData, TestEnvironment::instance().fontsFolder, m_fonts};
@@ -119,8 +137,9 @@ TEST_F(RegistryFontsKey, AlwaysOpensAndEnumeratesWrittenValuesInTheNextRun)
     const QStringList before = key->valueNames();
     EXPECT_EQ(key->valueNames(), before) << "the order is stable while nothing changes";
 
-    ASSERT_TRUE(key->writeString(u"Fixture Face (TrueType)"_qs, u"fixture.ttf"_qs));
-    ASSERT_TRUE(key->writeString(u"Second Face (TrueType)"_qs, u"/media/fonts/second.ttf"_qs));
+    const QString second = present(TestEnvironment::makeFolder(u"media"_qs) + u"/second.ttf"_qs);
+    ASSERT_TRUE(key->writeString(u"Fixture Face (TrueType)"_qs, present(u"fixture.ttf"_qs)));
+    ASSERT_TRUE(key->writeString(u"Second Face (TrueType)"_qs, second));
     EXPECT_TRUE(key->flush());
     const QStringList expected = before + QStringList{u"Fixture Face (TrueType)"_qs, u"Second Face (TrueType)"_qs};
     EXPECT_EQ(key->valueNames(), expected);
@@ -132,7 +151,7 @@ TEST_F(RegistryFontsKey, AlwaysOpensAndEnumeratesWrittenValuesInTheNextRun)
         ASSERT_TRUE(again);
         EXPECT_EQ(again->valueNames(), expected);
         EXPECT_EQ(again->readString(u"fixture face (truetype)"_qs), u"fixture.ttf"_qs);
-        EXPECT_EQ(again->readString(u"Second Face (TrueType)"_qs), u"/media/fonts/second.ttf"_qs);
+        EXPECT_EQ(again->readString(u"Second Face (TrueType)"_qs), second);
     }
     // No temporary file is left beside the store.
     const QStringList stored = QDir(QFileInfo(m_registry.fontValueStoreFile()).path()).entryList(QDir::Files);
@@ -143,7 +162,8 @@ TEST_F(RegistryFontsKey, OverwriteKeepsOneValueUnderItsFirstSpellingSeenByEveryO
 {
     auto key = fontsKey(m_registry);
     auto otherKey = fontsKey(m_registry);
-    ASSERT_TRUE(key->writeString(u"Fixture Face (TrueType)"_qs, u"fixture.ttf"_qs));
+    present(u"other.ttf"_qs);
+    ASSERT_TRUE(key->writeString(u"Fixture Face (TrueType)"_qs, present(u"fixture.ttf"_qs)));
     EXPECT_EQ(otherKey->readString(u"Fixture Face (TrueType)"_qs), u"fixture.ttf"_qs);
     const QStringList names = key->valueNames();
     ASSERT_TRUE(key->writeString(u"FIXTURE FACE (TRUETYPE)"_qs, u"other.ttf"_qs));
@@ -167,8 +187,11 @@ TEST_F(RegistryFontsKey, AnyTextSurvivesTheStoreAndReadsUpToItsFirstNul)
         {u"Nul (TrueType)"_qs, QStringLiteral("before.ttf") + QChar(0) + u"after"_qs, u"before.ttf"_qs},
     };
     auto key = fontsKey(m_registry);
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        if (!c.readBack.isEmpty())
+            present(c.readBack);
         ASSERT_TRUE(key->writeString(c.name, c.data)) << c.name.toStdString();
+    }
     auto again = fontsKey(*nextRun());
     const QStringList names = again->valueNames();
     for (const Case &c : cases) {
@@ -189,6 +212,8 @@ TEST_F(RegistryFontsKey, DamagedStoreLinesAreKeptAndDataThatIsNotTextReadsAsMiss
                                                  "\n"
                                                  "# a note\n");
     ASSERT_TRUE(writeAll(m_registry.fontValueStoreFile(), damaged));
+    for (const QString &file : {u"good.ttf"_qs, u"first.ttf"_qs, u"third.ttf"_qs, u"new.ttf"_qs})
+        present(file);
     auto key = fontsKey(m_registry);
     const QStringList names = key->valueNames();
     for (const QString &name :
@@ -215,6 +240,22 @@ TEST_F(RegistryFontsKey, DamagedStoreLinesAreKeptAndDataThatIsNotTextReadsAsMiss
     }
     EXPECT_TRUE(after.contains("Twice (TrueType)\tthird.ttf\n"));
     EXPECT_TRUE(after.contains("New (TrueType)\tnew.ttf\n"));
+}
+
+TEST_F(RegistryFontsKey, AValueWhoseFileIsGoneIsNotListedUntilItIsThereAgain)
+{
+    auto key = fontsKey(m_registry);
+    const QString file = present(u"deleted-by-hand.ttf"_qs);
+    ASSERT_TRUE(key->writeString(u"Deleted By Hand (TrueType)"_qs, file));
+    ASSERT_TRUE(key->writeString(u"Elsewhere (TrueType)"_qs, u"/nowhere/elsewhere.ttf"_qs));
+    EXPECT_TRUE(key->valueNames().contains(u"Deleted By Hand (TrueType)"_qs));
+    EXPECT_FALSE(key->valueNames().contains(u"Elsewhere (TrueType)"_qs));
+
+    QFile::remove(TestEnvironment::instance().fontsFolder + u"/deleted-by-hand.ttf"_qs);
+    EXPECT_FALSE(fontsKey(*nextRun())->valueNames().contains(u"Deleted By Hand (TrueType)"_qs));
+    EXPECT_EQ(fontsKey(*nextRun())->readString(u"Deleted By Hand (TrueType)"_qs), std::nullopt);
+    present(file);
+    EXPECT_TRUE(fontsKey(*nextRun())->valueNames().contains(u"Deleted By Hand (TrueType)"_qs));
 }
 
 TEST_F(RegistryFontsKey, WriteThatCannotBeStoredFailsAndChangesNothing)

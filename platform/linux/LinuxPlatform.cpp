@@ -1,12 +1,15 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/FontPublication.h"
 #include "platform/PathCodec.h"
 #include "platform/SystemPlatform.h"
 #include "platform/Version.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
 #include "platform/linux/NoReplaceCopy.h"
+#include "platform/linux/PropertiesDialog.h"
 #include "platform/linux/RegularFile.h"
+#include "platform/linux/SessionFontPublisher.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -21,6 +24,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,50 +91,47 @@ bool isDirectoryEntry(DIR *dir, const dirent *entry)
     return ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A built-in property sheet for desktops whose file manager does not answer.
+// Our own property sheet where the desktop's file manager does not answer.
 void showBuiltInProperties(const QString &path)
 {
-    const QFileInfo info(path);
-    QString text = QStringLiteral("Name: %1\nFolder: %2\n").arg(info.fileName(), info.absolutePath());
-    if (info.isDir())
-        text += QStringLiteral("Kind: folder\n");
-    else
-        text += QStringLiteral("Size: %1 bytes\n").arg(info.size());
-    text += QStringLiteral("Modified: %1").arg(info.lastModified().toString(Qt::ISODate));
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Properties"), text, QMessageBox::Ok);
-    // A file name is text, never markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
+    auto *dialog = new PropertiesDialog(path);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
-void askFileManager(const QString &method, const QString &path, bool propertiesFallback)
+void openWithDefaultHandler(const QString &path)
 {
+    QDesktopServices::openUrl(localFileUrl(path));
+}
+
+void askFileManager(const QString &method, const QString &path, void (*fallback)(const QString &))
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        fallback(path);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"), method);
-    call << QStringList{localFileUrl(path).toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        if (propertiesFallback)
-            showBuiltInProperties(path);
-        else
-            QDesktopServices::openUrl(localFileUrl(path));
-        return;
-    }
+    call << QStringList{fileUri(path)} << QString();
+    // Asked without waiting; the fallback runs when no file manager answers.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, path, propertiesFallback] {
-        if (watcher->isError()) {
-            if (propertiesFallback)
-                showBuiltInProperties(path);
-            else
-                QDesktopServices::openUrl(localFileUrl(path));
-        }
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, path, fallback] {
+        if (watcher->isError())
+            fallback(path);
         watcher->deleteLater();
     });
 }
 
 } // namespace
+
+QString fileUri(const QString &path)
+{
+    // From the path's bytes, every byte outside the unreserved set escaped:
+    // blanks, quotes, line breaks and any encoding reach the receiver intact.
+    return QStringLiteral("file://") + QString::fromLatin1(encodePath(path).toPercentEncoding("/"));
+}
 
 QString cleanAbsolutePath(const QString &path)
 {
@@ -187,6 +188,7 @@ LinuxPlatform::LinuxPlatform(QList<QByteArray> temporaryBases) : m_temporaryBase
 
 LinuxPlatform::~LinuxPlatform()
 {
+    m_publisher.reset();
     m_registry.reset();
     m_fonts.reset();
     // Only a folder this run made: never the base it was made in.
@@ -259,31 +261,34 @@ bool LinuxPlatform::deleteFile(const QString &path)
 
 bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIfExists)
 {
-    if (failIfExists)
-        return copyFileNoReplace(from, to) == 0;
-    return replacingCopy(from, to);
+    m_lastFileError = failIfExists ? copyFileNoReplace(from, to) : replacingCopy(from, to);
+    return m_lastFileError == 0;
 }
 
-bool LinuxPlatform::replacingCopy(const QString &from, const QString &to)
+int LinuxPlatform::replacingCopy(const QString &from, const QString &to)
 {
     int error = 0;
     auto source = openRegularFile(from, error);
     if (!source)
-        return false;
+        return error;
     // Written beside the target and moved into place, so a failed copy never
     // leaves a half-written font behind.
     const QByteArray target = encodePath(to);
     QByteArray temporary = target + ".typoscope-XXXXXX";
     const int out = ::mkstemp(temporary.data());
     if (out < 0)
-        return false;
-    bool ok = true;
+        return errno;
+    auto fail = [&error](int code) {
+        if (error == 0)
+            error = code;
+    };
+    error = 0;
     std::vector<char> buffer(1 << 16);
     std::int64_t offset = 0;
-    for (;;) {
+    while (error == 0) {
         std::size_t got = 0;
-        if (source->readAt(offset, buffer.data(), buffer.size(), got) != 0) {
-            ok = false;
+        if (const int readError = source->readAt(offset, buffer.data(), buffer.size(), got)) {
+            fail(readError);
             break;
         }
         if (got == 0)
@@ -294,22 +299,29 @@ bool LinuxPlatform::replacingCopy(const QString &from, const QString &to)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                ok = false;
+                fail(n < 0 ? errno : ENOSPC);
                 break;
             }
             written += static_cast<std::size_t>(n);
         }
-        if (!ok)
-            break;
         offset += static_cast<std::int64_t>(got);
     }
-    ok = ok && ::fchmod(out, source->attributes() & 07777) == 0;
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok)
+    if (error == 0 && ::fchmod(out, source->attributes() & 07777) != 0)
+        fail(errno);
+    if (::fsync(out) != 0)
+        fail(errno);
+    if (::close(out) != 0)
+        fail(errno);
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        fail(errno);
+    if (error != 0)
         ::unlink(temporary.constData());
-    return ok;
+    return error;
+}
+
+QString LinuxPlatform::lastFileErrorText()
+{
+    return m_lastFileError == 0 ? QString() : QString::fromLocal8Bit(std::strerror(m_lastFileError));
 }
 
 MessageAnswer LinuxPlatform::messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons,
@@ -359,10 +371,10 @@ bool LinuxPlatform::shellExecute(ShellVerb verb, const QString &target, const QS
         return false;
     switch (verb) {
     case ShellVerb::Explore:
-        askFileManager(QStringLiteral("ShowFolders"), target, false);
+        askFileManager(QStringLiteral("ShowFolders"), target, openWithDefaultHandler);
         return true;
     case ShellVerb::Properties:
-        askFileManager(QStringLiteral("ShowItemProperties"), target, true);
+        askFileManager(QStringLiteral("ShowItemProperties"), target, showBuiltInProperties);
         return true;
     case ShellVerb::Open:
         break;
@@ -372,6 +384,13 @@ bool LinuxPlatform::shellExecute(ShellVerb verb, const QString &target, const QS
         return QProcess::startDetached(target, {parameters});
     const QUrl url = QDir::isAbsolutePath(target) ? localFileUrl(target) : QUrl(target);
     return QDesktopServices::openUrl(url);
+}
+
+void LinuxPlatform::broadcastFontChange(const QStringList &publishedFonts)
+{
+    if (!m_publisher)
+        m_publisher = std::make_unique<SessionFontPublisher>(fontPublicationFolder());
+    m_publisher->publish(publishedFonts);
 }
 
 OsVersionRecord LinuxPlatform::versionRecord()

@@ -13,6 +13,7 @@ namespace typoscope {
 
 class LinuxRegistry;
 class LinuxFontServices;
+class SessionFontPublisher;
 
 class LinuxPlatform : public Platform {
 public:
@@ -29,11 +30,13 @@ public:
     std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path, int &errorCode) override;
     bool deleteFile(const QString &path) override;
     bool copyFile(const QString &from, const QString &to, bool failIfExists) override;
+    QString lastFileErrorText() override;
 
     MessageAnswer messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons, const QString &caption,
                              const QString &text) override;
     void beep() override;
     bool shellExecute(ShellVerb verb, const QString &target, const QString &parameters) override;
+    void broadcastFontChange(const QStringList &publishedFonts) override;
 
     OsVersionRecord versionRecord() override;
     FileVersion programFileVersion() override;
@@ -44,18 +47,23 @@ public:
 
 private:
     // Replaces an existing target whole, never leaving half a file.
-    bool replacingCopy(const QString &from, const QString &to);
+    // Returns 0 or the system's error code.
+    int replacingCopy(const QString &from, const QString &to);
 
     QString m_fontsFolder;
     QString m_appDataFolder;
+    int m_lastFileError = 0;
     QList<QByteArray> m_temporaryBases;
     // Made on first use, removed by the destructor; empty while none could be
     // made, so whatever needs it fails on its own.
     QString m_temporaryFolder;
     std::unique_ptr<LinuxFontServices> m_fonts;
     std::unique_ptr<LinuxRegistry> m_registry;
+    std::unique_ptr<SessionFontPublisher> m_publisher; // made by the first broadcast
 };
 
+// The file URI of a path, as the desktop's D-Bus services take it.
+QString fileUri(const QString &path);
 // $XDG_RUNTIME_DIR, $TMPDIR (when set) and /tmp, in that order.
 QList<QByteArray> defaultTemporaryBases();
 // A new folder (mode 0700) in the first base where one can be made; empty

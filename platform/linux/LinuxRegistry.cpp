@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -358,6 +359,10 @@ private:
             if (storedNames.contains(key))
                 continue;
             storedNames.insert(key);
+            // A font the user deleted by hand is no longer installed: its
+            // value is not listed, so the font can be installed again.
+            if (namesMissingFile(stored.data))
+                continue;
             const auto found = m_index.constFind(key);
             if (found == m_index.cend())
                 add(*stored.name, stored.data, false);
@@ -365,6 +370,20 @@ private:
                 m_values[std::size_t(*found)].data = stored.data;
         }
         m_builtAtWrite = *m_writeCount;
+    }
+
+    // Data that names a file (a bare name in the Fonts folder, or a full
+    // path) that is not there. Values without usable data are kept.
+    bool namesMissingFile(const std::optional<QString> &data) const
+    {
+        if (!data)
+            return false;
+        const QString file = upToNul(*data);
+        if (file.isEmpty())
+            return false;
+        const QString path = file.startsWith(QLatin1Char('/')) ? file : m_fontsFolder + QLatin1Char('/') + file;
+        struct stat info;
+        return ::stat(encodePath(path).constData(), &info) != 0;
     }
 
     void add(const QString &name, const std::optional<QString> &data, bool inFontsFolder)

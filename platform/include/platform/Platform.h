@@ -70,6 +70,8 @@ public:
     virtual std::unique_ptr<RandomAccessFile> openRegularFile(const QString &path, int &errorCode) = 0;
     virtual bool deleteFile(const QString &path) = 0;
     virtual bool copyFile(const QString &from, const QString &to, bool failIfExists) = 0;
+    // The system's words for why the last failed copyFile failed.
+    virtual QString lastFileErrorText() = 0;
 
     // --- User interaction.
     virtual MessageAnswer messageBox(QWidget *owner, MessageKind kind, MessageButtons buttons, const QString &caption,
@@ -77,6 +79,9 @@ public:
     virtual void beep() = 0;
     // Starts the desktop's handler and returns at once; the result is advisory.
     virtual bool shellExecute(ShellVerb verb, const QString &target, const QString &parameters = {}) = 0;
+    // WM_FONTCHANGE: tells the session that the fonts this process makes
+    // available to other programs are now publishedFonts (FontPublication.h).
+    virtual void broadcastFontChange(const QStringList &publishedFonts) = 0;
 
     // --- Process and version.
     virtual OsVersionRecord versionRecord() = 0;
