@@ -13,7 +13,9 @@
 #include "fontinfo/SelectionInfo.h"
 #include "fontinfo/VqTTFinfo.h"
 #include "operations/ExternalViewers.h"
+#include "operations/FontCopy.h"
 #include "operations/PermanentInstall.h"
+#include "operations/SampleDrag.h"
 #include "operations/TemporaryLoads.h"
 #include "platform/Paths.h"
 #include "samples/ColorGrid.h"
@@ -36,6 +38,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -186,6 +191,15 @@ void TMainForm::buildSamplesPane(QWidget *parent)
     connect(fontbox, &SamplesList::aboutToScroll, this, &TMainForm::ShowScrollPosition);
     // A double click anywhere on the list, as on a list box, opens the font viewer.
     fontbox->viewport()->installEventFilter(this);
+    m_sampleDrag = new SampleDrag(*fontbox, this);
+    shell->setDropAcceptance([this](const QMimeData *data) { return !m_copyRunning && m_sampleDrag->isOurs(data); });
+    connect(shell, &ShellTree::entriesDropped, this, [this](const QPersistentModelIndex &node) {
+        // Taken at the drop; the copy runs once the drag has ended, outside
+        // the drag's own event handling.
+        const QStringList entries = selectedEntries(*fontbox);
+        QMetaObject::invokeMethod(
+            this, [this, node, entries] { shellDragDrop(node, entries); }, Qt::QueuedConnection);
+    });
     row->addWidget(fontbox, 1);
 
     Colorpanel = new QWidget(rightPane);
@@ -203,6 +217,21 @@ void TMainForm::buildSamplesPane(QWidget *parent)
 
 void TMainForm::buildInfoStrip(QWidget *parent)
 {
+    managedlg = new QProgressDialog(this);
+    managedlg->setObjectName(QStringLiteral("managedlg"));
+    managedlg->setWindowModality(Qt::NonModal);
+    managedlg->setMinimumDuration(0);
+    managedlg->setAutoClose(false);
+    managedlg->setAutoReset(false);
+    auto *status = new QLabel(managedlg);
+    status->setTextFormat(Qt::PlainText);
+    managedlg->setLabel(status);
+    managedlg->setCancelButtonText(QStringLiteral("Cancel"));
+    managedlg->setMinimumWidth(360);
+    // A new progress dialog would show itself after its minimum duration.
+    managedlg->reset();
+    managedlg->hide();
+
     lbinfo = new QPlainTextEdit(parent);
     lbinfo->setObjectName(QStringLiteral("lbinfo"));
     lbinfo->setReadOnly(true);
@@ -511,19 +540,22 @@ bool TMainForm::selectFolder(const QString &path)
 void TMainForm::shellChange()
 {
     shell->setCursor(Qt::WaitCursor);
+    // A drop's copy holds the list in update mode across its two rescans.
+    const bool updatesWereEnabled = fontbox->updatesEnabled();
     fontbox->setUpdatesEnabled(false);
     QStringList FolderScanResult;
     const QString folder = CurrentFolder();
     // Restores the cursor and repaints also when a step throws.
     struct EndBulkUpdate {
         TMainForm *form;
+        bool enable;
         ~EndBulkUpdate()
         {
-            form->fontbox->setUpdatesEnabled(true);
+            form->fontbox->setUpdatesEnabled(enable);
             form->shell->unsetCursor();
             form->fontbox->viewport()->update();
         }
-    } endBulkUpdate{this};
+    } endBulkUpdate{this, updatesWereEnabled};
     {
         if (selectedFolderNode().isValid())
             ScanFontFolder(m_platform, folder, FolderScanResult);
@@ -688,6 +720,57 @@ void TMainForm::fontboxPopup(const QPoint &globalPosition)
     PopupMenu1->popup(globalPosition);
 }
 
+void TMainForm::shellDragDrop(const QPersistentModelIndex &node, const QStringList &entries)
+{
+    // The copy lets events through, so a second drop may arrive meanwhile.
+    if (m_copyRunning)
+        return;
+    m_copyRunning = true;
+    fontbox->setUpdatesEnabled(false);
+    managedlg->reset();
+    managedlg->setWindowTitle(copyDialogCaption(static_cast<int>(entries.size())));
+    managedlg->setLabelText({});
+    managedlg->setMinimum(0);
+    managedlg->setValue(0);
+    managedlg->adjustSize();
+    if (const QScreen *screen = managedlg->screen())
+        managedlg->move(screen->availableGeometry().center() - managedlg->rect().center());
+    managedlg->show();
+
+    QPointer<TMainForm> alive(this);
+    FontCopyOutcome outcome;
+    QString target;
+    {
+        // Whatever ends the copy, the list and the tree are put back.
+        struct PutBack {
+            QPointer<TMainForm> form;
+            ~PutBack()
+            {
+                if (!form)
+                    return;
+                if (form->LastClickedFolderNode.isValid())
+                    form->shell->setCurrentIndex(form->LastClickedFolderNode);
+                form->fontbox->setCaretIndex(form->LastClickedIndex);
+                form->managedlg->hide();
+                form->fontbox->setUpdatesEnabled(true);
+                form->fontbox->viewport()->update();
+                form->m_copyRunning = false;
+            }
+        } putBack{alive};
+        // With no folder under the pointer there is nowhere to copy to.
+        if (node.isValid()) {
+            shell->setCurrentIndex(node);
+            target = CurrentFolder();
+            outcome = copyFontFiles(m_platform, *managedlg, entries, target, [alive] {
+                QCoreApplication::processEvents();
+                return !alive.isNull();
+            });
+        }
+    }
+    if (alive && !outcome.failures.isEmpty())
+        lbinfo->setPlainText(copyFailureText(target, outcome.failures));
+}
+
 bool TMainForm::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip) {
@@ -699,6 +782,13 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A copy still running stops after its current file; the folder stored as
+    // the last one is the user's, not the drop's target.
+    if (m_copyRunning) {
+        managedlg->cancel();
+        if (LastClickedFolderNode.isValid())
+            shell->setCurrentIndex(LastClickedFolderNode);
+    }
     if (!m_endingThroughException) {
         m_settings->savePlacement(
             capturePlacement(*this, fontboxcolors->backgroundIndex(), fontboxcolors->foregroundIndex()));

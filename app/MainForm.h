@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QProgressDialog;
 
 namespace typoscope {
 
@@ -25,6 +26,7 @@ class ColorGrid;
 class TVqTTFinfo;
 class InstalledFontTable;
 class ProgramSettings;
+class SampleDrag;
 class SamplesList;
 class ShellTree;
 class TForm3;
@@ -47,6 +49,9 @@ public:
     ShellTree *shell = nullptr;
     SamplesList *fontbox = nullptr;
     QPlainTextEdit *lbinfo = nullptr;
+    // The progress of a copy by drag and drop; shown while one runs.
+    QProgressDialog *managedlg = nullptr;
+    SampleDrag *sampleDrag() const { return m_sampleDrag; }
 
     QMenu *PopupMenu1 = nullptr;
     QMenu *poptray = nullptr;
@@ -174,6 +179,7 @@ private:
     void acWindowsfontsExecute();
     void acWindowsfontsUpdate();
     void fontboxPopup(const QPoint &globalPosition);
+    void shellDragDrop(const QPersistentModelIndex &node, const QStringList &entries);
     void openStartFolder(const QString &folder);
 
     Platform &m_platform;
@@ -197,6 +203,8 @@ private:
     std::function<void(int)> m_programEnd;
     bool m_endingThroughException = false;
     bool m_shown = false;
+    SampleDrag *m_sampleDrag = nullptr;
+    bool m_copyRunning = false;
 };
 
 } // namespace typoscope

@@ -4,6 +4,7 @@
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMenu>
@@ -204,6 +205,49 @@ void ShellTree::Open1Click()
 void ShellTree::Properties2Click()
 {
     m_platform.shellExecute(ShellVerb::Properties, CurrentFolder());
+}
+
+void ShellTree::setDropAcceptance(std::function<bool(const QMimeData *)> accepts)
+{
+    m_acceptsDrop = std::move(accepts);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    // Hovering over a folder while dragging opens it, to reach its subfolders.
+    setAutoExpandDelay(700);
+}
+
+bool ShellTree::acceptsDrag(QDropEvent *event)
+{
+    if (!m_acceptsDrop || !m_acceptsDrop(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+void ShellTree::dragEnterEvent(QDragEnterEvent *event)
+{
+    acceptsDrag(event);
+}
+
+void ShellTree::dragMoveEvent(QDragMoveEvent *event)
+{
+    // The view's own handling scrolls near the edges and opens folders; the
+    // acceptance is ours.
+    QTreeView::dragMoveEvent(event);
+    acceptsDrag(event);
+}
+
+void ShellTree::dropEvent(QDropEvent *event)
+{
+    stopAutoScroll();
+    setState(NoState);
+    if (!acceptsDrag(event))
+        return;
+    const QModelIndex node = indexAt(event->position().toPoint());
+    emit entriesDropped(QPersistentModelIndex(node));
 }
 
 } // namespace typoscope

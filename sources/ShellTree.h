@@ -6,10 +6,14 @@
 
 #include <QTreeView>
 
+#include <QPersistentModelIndex>
 #include <QString>
+
+#include <functional>
 
 class QFileSystemModel;
 class QMenu;
+class QMimeData;
 
 namespace typoscope {
 
@@ -32,12 +36,27 @@ public:
     void Open1Click();
     void Properties2Click();
 
+    // The tree takes drops exactly when accepts says the data is the samples
+    // list's own drag, wherever over the tree; the drop is ours to handle,
+    // never the model's.
+    void setDropAcceptance(std::function<bool(const QMimeData *)> accepts);
+
 signals:
     // The selected folder changed: by the user, by the program, or by the
     // folder's removal; never by a refresh that kept it.
     void folderChanged();
+    // The samples list's entries were dropped; node is the folder under the
+    // pointer, invalid when there was none.
+    void entriesDropped(const QPersistentModelIndex &node);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    bool acceptsDrag(QDropEvent *event);
+
     void buildModel();
     void buildMenu();
     void keepSelectionBeforeRemoval(const QModelIndex &parent, int first, int last);
@@ -50,6 +69,7 @@ private:
     // The selected folder while the model refreshes a listing.
     QString m_folderKeptAcrossRefresh;
     bool m_restoringSelection = false;
+    std::function<bool(const QMimeData *)> m_acceptsDrop;
 };
 
 } // namespace typoscope

@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxExternalPrograms.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxRegistry.h"
+#include "platform/linux/NoReplaceCopy.h"
 #include "platform/linux/PropertiesDialog.h"
 #include "platform/linux/RegularFile.h"
 #include "platform/linux/SessionFontPublisher.h"
@@ -273,22 +274,23 @@ bool LinuxPlatform::deleteFile(const QString &path)
 
 bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIfExists)
 {
-    m_lastFileError = 0;
+    m_lastFileError = failIfExists ? copyFileNoReplace(from, to) : replacingCopy(from, to);
+    return m_lastFileError == 0;
+}
+
+int LinuxPlatform::replacingCopy(const QString &from, const QString &to)
+{
     int error = 0;
     auto source = openRegularFile(from, error);
-    if (!source) {
-        m_lastFileError = error;
-        return false;
-    }
+    if (!source)
+        return error;
     // Written beside the target and moved into place, so a failed copy never
     // leaves a half-written font behind.
     const QByteArray target = encodePath(to);
     QByteArray temporary = target + ".typoscope-XXXXXX";
     const int out = ::mkstemp(temporary.data());
-    if (out < 0) {
-        m_lastFileError = errno;
-        return false;
-    }
+    if (out < 0)
+        return errno;
     auto fail = [&error](int code) {
         if (error == 0)
             error = code;
@@ -323,16 +325,11 @@ bool LinuxPlatform::copyFile(const QString &from, const QString &to, bool failIf
         fail(errno);
     if (::close(out) != 0)
         fail(errno);
-    if (error == 0) {
-        // link() refuses an existing name: the no-overwrite copy is atomic.
-        const int moved = failIfExists ? ::link(temporary.constData(), target.constData())
-                                       : ::rename(temporary.constData(), target.constData());
-        if (moved != 0)
-            fail(errno);
-    }
-    ::unlink(temporary.constData());
-    m_lastFileError = error;
-    return error == 0;
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        fail(errno);
+    if (error != 0)
+        ::unlink(temporary.constData());
+    return error;
 }
 
 QString LinuxPlatform::lastFileErrorText()

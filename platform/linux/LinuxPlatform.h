@@ -50,6 +50,10 @@ public:
     ExternalPrograms &externalPrograms() override;
 
 private:
+    // Replaces an existing target whole, never leaving half a file.
+    // Returns 0 or the system's error code.
+    int replacingCopy(const QString &from, const QString &to);
+
     QString m_fontsFolder;
     QString m_appDataFolder;
     int m_lastFileError = 0;
