@@ -108,10 +108,18 @@ ShellTree::ShellTree(Platform &platform, QWidget *parent) : QTreeView(parent), m
     });
 }
 
+ShellTree::~ShellTree()
+{
+    // The model (and its background listing) goes before the icon provider it uses.
+    delete m_model;
+    m_model = nullptr;
+}
+
 void ShellTree::buildModel()
 {
+    m_iconProvider = std::make_unique<FolderIconProvider>();
     m_model = new ReadOnlyFolderModel(this);
-    m_model->setIconProvider(new FolderIconProvider);
+    m_model->setIconProvider(m_iconProvider.get());
     m_model->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
     // The tree does not watch the file system.
     m_model->setOption(QFileSystemModel::DontWatchForChanges, true);

@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QFileSystemModel;
+class QAbstractFileIconProvider;
 class QMenu;
 class QMimeData;
 
@@ -23,6 +25,7 @@ class ShellTree : public QTreeView {
     Q_OBJECT
 public:
     ShellTree(Platform &platform, QWidget *parent = nullptr);
+    ~ShellTree() override;
 
     // The path of the folder selected in the tree; empty when none is.
     QString CurrentFolder() const;
@@ -64,6 +67,8 @@ private:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
     Platform &m_platform;
+    // The model does not own its icon provider: it is ours, and outlives the model.
+    std::unique_ptr<QAbstractFileIconProvider> m_iconProvider;
     QFileSystemModel *m_model = nullptr; // read-only
     QMenu *m_popup = nullptr;
     // The selected folder while the model refreshes a listing.
