@@ -1,6 +1,7 @@
 #include "platform/FileReplace.h"
 
 #include "platform/PathCodec.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QRandomGenerator>
 
@@ -55,20 +56,6 @@ int createTemporary(const QByteArray &target, mode_t mode, QByteArray &name)
     return -1;
 }
 
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Fills an open temporary, keeps the target's permission bits, syncs and closes it.
 QString finishTemporary(int fd, const QByteArray &target, QByteArrayView bytes)
 {
@@ -108,15 +95,7 @@ QString makeTemporaryCopy(const QString &path, QString *why)
     QByteArray contents;
     const int in = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (in >= 0) {
-        char buffer[1 << 14];
-        for (;;) {
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            contents.append(buffer, n);
-        }
+        contents = readAll(in);
         ::close(in);
     }
     QByteArray temporary;

@@ -5,6 +5,7 @@
 #include "platform/linux/FreeTypeSupport.h"
 #include "platform/linux/InstalledFontIndex.h"
 #include "platform/linux/LoadedFontTable.h"
+#include "platform/linux/RegularFile.h"
 #include "platform/linux/TextRenderer.h"
 
 #include <QPainter>
@@ -64,20 +65,6 @@ bool matches(const FontFaceFacts &facts, const QString &key)
 int styleDistance(const FontFaceFacts &facts, const TextFont &font)
 {
     return (facts.bold != font.bold ? 2 : 0) + (facts.italic != font.italic ? 1 : 0);
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace

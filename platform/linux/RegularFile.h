@@ -4,6 +4,8 @@
 // kept only when fstat says it is a regular file, so a FIFO, device or socket
 // named like a font never blocks. Threading: any thread.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <sys/stat.h>
@@ -17,5 +19,11 @@ int openRegularFileDescriptor(const QString &path, struct stat &info, int &error
 
 // Whether path names a regular file, following links; nothing is opened.
 bool isRegularFile(const QString &path);
+
+// Writes every byte, going on after interruptions; false on any failure
+// (errno tells why).
+bool writeAll(int fd, QByteArrayView bytes);
+// Reads what is left of an open file to its end, going on after interruptions.
+QByteArray readAll(int fd);
 
 } // namespace typoscope

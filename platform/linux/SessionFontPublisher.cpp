@@ -1,5 +1,7 @@
 #include "platform/linux/SessionFontPublisher.h"
 
+#include "platform/linux/RegularFile.h"
+
 #include "platform/FontPublication.h"
 #include "platform/PathCodec.h"
 
@@ -41,20 +43,6 @@ bool makePrivateFolder(const QString &folder)
     return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 std::optional<QByteArray> readWhole(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -65,16 +53,7 @@ std::optional<QByteArray> readWhole(const QByteArray &path)
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(buffer, n);
-    }
+    QByteArray bytes = readAll(fd);
     ::close(fd);
     return bytes;
 }
