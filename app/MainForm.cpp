@@ -18,6 +18,7 @@
 #include "operations/SampleDrag.h"
 #include "operations/TemporaryLoads.h"
 #include "platform/Paths.h"
+#include "platform/SilentAbort.h"
 #include "samples/ColorGrid.h"
 #include "samples/FaceResolution.h"
 #include "samples/FontEntryModel.h"
@@ -341,8 +342,14 @@ void TMainForm::trackMenuHints()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && fontbox && watched == fontbox->viewport())
-        fontboxDblClick();
+    if (event->type() == QEvent::MouseButtonDblClick && fontbox && watched == fontbox->viewport()) {
+        // The silent abort ends here: thrown on through the toolkit's event
+        // delivery it would skip the toolkit's own clean-up of the event.
+        try {
+            fontboxDblClick();
+        } catch (const SilentAbort &) {
+        }
+    }
     if (event->type() == QEvent::MouseMove) {
         if (auto *menu = qobject_cast<QMenu *>(watched)) {
             const QAction *item = menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
