@@ -1,7 +1,7 @@
 // The character map on a CJK face of 42,000 characters (WenQuanYi Zen Hei):
 // from the window's start to its first painted grid screen, and a scroll
-// through every row, each against the minimal FreeType baseline that opens
-// the same file and renders the same glyphs into a bitmap.
+// through every row, each against a minimal program that opens the same file
+// with FreeType and paints the same glyphs into a plain window of that size.
 #include "app/WinIni.h"
 #include "helpers/CharacterGrid.h"
 #include "helpers/CharacterMapWindow.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
@@ -48,10 +49,12 @@ Setting &setting()
     return s;
 }
 
-// What a minimal program does for the same cells: open the face, walk its
-// character map, render each glyph of the cells shown at the cell size.
-struct Baseline {
-    Baseline()
+// What a minimal program showing the same cells does: open the face, walk
+// its character map, and paint a plain window of the grid's size in which
+// each cell's glyph is rendered by FreeType and drawn as its coverage.
+class Baseline : public QWidget {
+public:
+    explicit Baseline(QSize size)
     {
         FT_Init_FreeType(&library);
         FT_New_Face(library, QFile::encodeName(kZenHei).constData(), 0, &face);
@@ -59,57 +62,80 @@ struct Baseline {
         FT_UInt glyph = 0;
         for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0; code = FT_Get_Next_Char(face, code, &glyph))
             glyphs.push_back(glyph);
+        resize(size);
     }
-    ~Baseline()
+    ~Baseline() override
     {
         FT_Done_Face(face);
         FT_Done_FreeType(library);
     }
-    void render(std::size_t first, std::size_t count)
+    std::size_t firstCell = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
     {
-        for (std::size_t i = first; i < std::min(glyphs.size(), first + count); ++i) {
-            FT_Load_Glyph(face, glyphs[i], FT_LOAD_RENDER);
-            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        const int rows = (height() + CharacterGrid::kCellSize - 1) / CharacterGrid::kCellSize;
+        for (int cell = 0; cell < rows * CharacterGrid::kColumns; ++cell) {
+            const std::size_t i = firstCell + std::size_t(cell);
+            if (i >= glyphs.size() || FT_Load_Glyph(face, glyphs[i], FT_LOAD_RENDER) != 0)
+                break;
+            const FT_Bitmap &bitmap = face->glyph->bitmap;
+            const QImage coverage(bitmap.buffer, int(bitmap.width), int(bitmap.rows), bitmap.pitch,
+                                  QImage::Format_Alpha8);
+            painter.drawImage(QPoint(cell % CharacterGrid::kColumns * CharacterGrid::kCellSize + 7,
+                                     cell / CharacterGrid::kColumns * CharacterGrid::kCellSize + 7),
+                              coverage);
         }
     }
+
+private:
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     std::vector<FT_UInt> glyphs;
 };
 
-int cellsPerScreen(const CharacterGrid &grid)
+void paint(QWidget &widget, QImage &image)
 {
-    return CharacterGrid::kColumns *
-           ((grid.viewport()->height() + CharacterGrid::kCellSize - 1) / CharacterGrid::kCellSize + 1);
+    if (image.size() != widget.size())
+        image = QImage(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    widget.render(&image);
 }
 
 void paint(CharacterGrid &grid, QImage &image)
 {
-    if (image.size() != grid.viewport()->size())
-        image = QImage(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    grid.viewport()->render(&image);
+    paint(*grid.viewport(), image);
 }
 
 void BM_CharacterMapStartToFirstGrid(benchmark::State &state)
 {
     double window = 0, baseline = 0;
     std::size_t characters = 0;
-    for (auto _ : state) {
-        QImage image;
+    // One start of each, untimed, first: the toolkit's own first-window work
+    // (style, font database) is paid by any program and would otherwise fall
+    // on whichever side happened to run first.
+    auto startBoth = [&](bool timed) {
+        QImage image, baselineImage;
         auto start = Clock::now();
-        {
-            CharacterMapWindow map(setting().ini, setting().published);
-            map.resize(1100, 640);
-            map.show();
-            paint(*map.grid(), image);
+        CharacterMapWindow map(setting().ini, setting().published);
+        map.resize(1100, 640);
+        map.show();
+        paint(*map.grid(), image);
+        if (timed)
             window += std::chrono::duration<double>(Clock::now() - start).count();
-            characters = map.characters().all().size();
-            const int cells = cellsPerScreen(*map.grid());
-            start = Clock::now();
-            Baseline minimal;
-            minimal.render(0, std::size_t(cells));
+        characters = map.characters().all().size();
+        start = Clock::now();
+        Baseline minimal(map.grid()->viewport()->size());
+        minimal.show();
+        paint(minimal, baselineImage);
+        if (timed)
             baseline += std::chrono::duration<double>(Clock::now() - start).count();
-        }
+    };
+    startBoth(false);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        startBoth(true);
         QApplication::processEvents();
     }
     state.counters["characters"] = double(characters);
@@ -117,7 +143,7 @@ void BM_CharacterMapStartToFirstGrid(benchmark::State &state)
     state.counters["baseline_ms"] = 1e3 * baseline / double(state.iterations());
     state.counters["ratio"] = window / baseline;
 }
-BENCHMARK(BM_CharacterMapStartToFirstGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CharacterMapStartToFirstGrid)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_CharacterMapScrollAllRows(benchmark::State &state)
 {
@@ -127,7 +153,10 @@ void BM_CharacterMapScrollAllRows(benchmark::State &state)
     CharacterGrid &grid = *map.grid();
     QImage image;
     paint(grid, image);
-    Baseline minimal;
+    Baseline minimal(grid.viewport()->size());
+    minimal.show();
+    QImage baselineImage;
+    paint(minimal, baselineImage);
     QScrollBar *bar = grid.verticalScrollBar();
     double scrolling = 0, baseline = 0;
     long screens = 0;
@@ -139,7 +168,8 @@ void BM_CharacterMapScrollAllRows(benchmark::State &state)
             scrolling += std::chrono::duration<double>(Clock::now() - start).count();
             const std::size_t first = std::size_t(bar->value() / CharacterGrid::kCellSize) * CharacterGrid::kColumns;
             start = Clock::now();
-            minimal.render(first, std::size_t(cellsPerScreen(grid)));
+            minimal.firstCell = first;
+            paint(minimal, baselineImage);
             baseline += std::chrono::duration<double>(Clock::now() - start).count();
             ++screens;
             if (bar->value() >= bar->maximum())

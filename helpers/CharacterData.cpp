@@ -8,16 +8,14 @@
 
 namespace typoscope {
 
-CharacterData::CharacterData(std::vector<MappedCharacter> characters) : m_all(std::move(characters)), m_shown(m_all) {}
+CharacterData::CharacterData(std::vector<MappedCharacter> characters) : m_all(std::move(characters)) {}
 
 void CharacterData::setBlock(int block)
 {
     m_block = block;
-    if (block == 0) {
-        m_shown = m_all;
-        return;
-    }
     m_shown.clear();
+    if (block == 0)
+        return;
     for (const UnicodeBlock &range : unicodeBlocks()) {
         if (range.code != block)
             continue;
@@ -43,9 +41,10 @@ std::vector<int> CharacterData::blocksPresent() const
 
 int CharacterData::indexOf(char32_t codePoint) const
 {
-    const auto at = std::lower_bound(m_shown.begin(), m_shown.end(), codePoint,
+    const auto &characters = shown();
+    const auto at = std::lower_bound(characters.begin(), characters.end(), codePoint,
                                      [](const MappedCharacter &c, char32_t cp) { return c.codePoint < cp; });
-    return at != m_shown.end() && at->codePoint == codePoint ? int(at - m_shown.begin()) : -1;
+    return at != characters.end() && at->codePoint == codePoint ? int(at - characters.begin()) : -1;
 }
 
 int CharacterData::find(const QString &query) const
@@ -68,8 +67,9 @@ int CharacterData::find(const QString &query) const
         return indexOf(*named);
     // The first shown character whose name starts with the words given.
     const QString prefix = text.toUpper();
-    for (std::size_t i = 0; i < m_shown.size(); ++i) {
-        if (unicodeCharacterName(m_shown[i].codePoint).startsWith(prefix))
+    const auto &characters = shown();
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (unicodeCharacterName(characters[i].codePoint).startsWith(prefix))
             return int(i);
     }
     return -1;

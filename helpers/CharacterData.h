@@ -19,7 +19,7 @@ public:
 
     const std::vector<MappedCharacter> &all() const { return m_all; }
     // The characters in view: those of the chosen block (0: every block).
-    const std::vector<MappedCharacter> &shown() const { return m_shown; }
+    const std::vector<MappedCharacter> &shown() const { return m_block == 0 ? m_all : m_shown; }
     void setBlock(int block);
     int block() const { return m_block; }
     // The blocks that hold at least one of the face's characters, in order.
@@ -36,7 +36,7 @@ public:
 
 private:
     std::vector<MappedCharacter> m_all;
-    std::vector<MappedCharacter> m_shown;
+    std::vector<MappedCharacter> m_shown; // the chosen block's; empty for every block
     int m_block = 0;
 };
 

@@ -90,18 +90,27 @@ void CharacterGrid::paintEvent(QPaintEvent *event)
     const int lastRow = (event->rect().bottom() + offset) / kCellSize;
     const QColor lines(0xD0, 0xD0, 0xD0);
     for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const int index = row * kColumns + column;
-            if (index >= int(shown.size()))
-                return;
-            const QRect cell(column * kCellSize, row * kCellSize - offset, kCellSize, kCellSize);
-            const bool current = index == m_current;
-            if (current)
-                painter.fillRect(cell, QColor(0x33, 0x66, 0xCC));
-            painter.setPen(lines);
-            painter.drawRect(cell.adjusted(0, 0, -1, -1));
+        const int first = row * kColumns;
+        const int cells = std::min(kColumns, int(shown.size()) - first);
+        if (cells <= 0)
+            break;
+        const int top = row * kCellSize - offset;
+        if (m_current >= first && m_current < first + cells)
+            painter.fillRect(QRect((m_current - first) * kCellSize, top, kCellSize, kCellSize),
+                             QColor(0x33, 0x66, 0xCC));
+        // Each cell's one-pixel frame, drawn as the row's strips: far cheaper
+        // than a pen outline per cell.
+        painter.fillRect(QRect(0, top, cells * kCellSize, 1), lines);
+        painter.fillRect(QRect(0, top + kCellSize - 1, cells * kCellSize, 1), lines);
+        for (int column = 0; column < cells; ++column) {
+            painter.fillRect(QRect(column * kCellSize, top, 1, kCellSize), lines);
+            painter.fillRect(QRect(column * kCellSize + kCellSize - 1, top, 1, kCellSize), lines);
+        }
+        for (int column = 0; column < cells; ++column) {
+            const int index = first + column;
+            const QRect cell(column * kCellSize, top, kCellSize, kCellSize);
             m_face->drawGlyph(painter, cell, shown[std::size_t(index)].glyphIndex, kGlyphPixels,
-                              current ? Qt::white : Qt::black);
+                              index == m_current ? Qt::white : Qt::black);
         }
     }
 }

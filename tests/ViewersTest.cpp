@@ -12,6 +12,7 @@
 #include "platform/FontFace.h"
 #include "platform/FontPublication.h"
 #include "platform/HelperSession.h"
+#include "platform/UnicodeData.h"
 #include "platform/linux/LinuxExternalPrograms.h"
 #include "platform/linux/SessionFontPublisher.h"
 #include "samples/FontEntryModel.h"
@@ -336,6 +337,20 @@ TEST(ViewersFontView, TypeOnePairAndCollectionFaces)
     ASSERT_TRUE(second.loaded());
     EXPECT_TRUE(second.windowTitle().startsWith(QStringLiteral("Coll Two")));
     EXPECT_EQ(second.sheet()->face()->sheet().faceCount, 2);
+}
+
+TEST(ViewersCharacterMap, BlockTableAgreesWithEveryCodePoint)
+{
+    const auto &blocks = unicodeBlocks();
+    ASSERT_GT(blocks.size(), 200u);
+    EXPECT_EQ(blocks.front().name, QStringLiteral("Basic Latin"));
+    auto block = blocks.begin();
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        while (block != blocks.end() && block->last < c)
+            ++block;
+        const int listed = block != blocks.end() && block->first <= c ? block->code : 0;
+        ASSERT_EQ(listed, unicodeBlockOf(c)) << std::hex << unsigned(c);
+    }
 }
 
 TEST(ViewersCharacterMap, OpensTheNamedFaceSearchesAndCopies)

@@ -3,6 +3,9 @@
 #include "platform/linux/FontFileNames.h"
 #include "platform/linux/InstalledFontIndex.h"
 
+#include <QDir>
+#include <QHash>
+
 namespace typoscope {
 
 std::vector<CatalogFace> selectableFaces(const QStringList &publishedFiles)
@@ -13,9 +16,16 @@ std::vector<CatalogFace> selectableFaces(const QStringList &publishedFiles)
             faces.push_back({path, face.faceIndex, face.fullName, face.family, face.typographicFamily, published,
                              !face.bold && !face.italic});
     };
-    for (auto path = publishedFiles.crbegin(); path != publishedFiles.crend(); ++path)
-        add(*path, readFontFileFacts(*path), true);
     InstalledFontIndex installed;
+    // A published file that is also installed is not opened again: the
+    // index already holds its facts, checked against its size and time.
+    QHash<QString, const InstalledFontIndex::File *> installedByPath;
+    for (const InstalledFontIndex::File &file : installed.files())
+        installedByPath.insert(file.path, &file);
+    for (auto path = publishedFiles.crbegin(); path != publishedFiles.crend(); ++path) {
+        const InstalledFontIndex::File *known = installedByPath.value(QDir::cleanPath(*path));
+        add(*path, known ? known->faces : readFontFileFacts(*path), true);
+    }
     for (const InstalledFontIndex::File &file : installed.files())
         add(file.path, file.faces, false);
     return faces;

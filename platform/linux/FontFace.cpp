@@ -144,8 +144,10 @@ std::unique_ptr<FontFace> FontFace::open(const QString &path, int faceIndex, QSt
     if (!file)
         return fail(QStringLiteral("The file cannot be opened (it is not a regular file, or reading it is not "
                                    "allowed)."));
-    // A grid reads glyphs all over the file: it is read once, whole (up to 64 MB).
-    file->setReadWindow(static_cast<unsigned long>(std::min<qint64>(file->size(), 64 * 1024 * 1024)));
+    // A grid reads glyph after glyph from its index and its outlines or
+    // bitmaps: a few larger pages, never the whole file (a CJK face's 17 MB
+    // would cost more than its first screen).
+    file->setReadCache(64 * 1024, 16);
     auto data = std::make_unique<Data>();
     data->face = freetype::Face::open(file, std::max(0, faceIndex));
     if (!data->face && faceIndex > 0)
@@ -182,9 +184,7 @@ const std::vector<MappedCharacter> &FontFace::characters()
             break;
         code = next;
     }
-    std::sort(m_characters.begin(), m_characters.end(),
-              [](const MappedCharacter &a, const MappedCharacter &b) { return a.codePoint < b.codePoint; });
-    return m_characters;
+    return m_characters; // ascending: the walk stops at the first code that does not grow
 }
 
 int FontFace::drawLine(QPainter &painter, const QPointF &topLeft, int pixelHeight, const QString &text,
@@ -218,6 +218,9 @@ void FontFace::drawGlyph(QPainter &painter, const QRectF &cell, unsigned glyphIn
         image = QImage(bitmap.buffer, int(bitmap.width), int(bitmap.rows), bitmap.pitch,
                        QImage::Format_ARGB32_Premultiplied)
                     .copy();
+    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && color.rgba() == qRgb(0, 0, 0)) {
+        // Opaque black is the coverage itself, drawn straight from FreeType's buffer.
+        image = QImage(bitmap.buffer, int(bitmap.width), int(bitmap.rows), bitmap.pitch, QImage::Format_Alpha8);
     } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
         image = QImage(int(bitmap.width), int(bitmap.rows), QImage::Format_ARGB32_Premultiplied);
         // The colour at each coverage, premultiplied once per glyph.

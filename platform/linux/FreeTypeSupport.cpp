@@ -14,8 +14,6 @@
 namespace typoscope::freetype {
 namespace {
 
-constexpr unsigned long kWindowSize = 2 * 1024;
-
 class LibraryHolder {
 public:
     LibraryHolder()
@@ -86,20 +84,51 @@ unsigned long FontFile::read(unsigned long offset, unsigned char *buffer, unsign
         }
         return done;
     };
-    const unsigned long windowSize = m_windowSize ? m_windowSize : kWindowSize;
-    if (count >= windowSize)
+    if (count >= m_pageBytes)
         return readDirect(offset, buffer, count);
-    if (offset < m_windowStart || offset + count > m_windowStart + m_windowLength) {
-        m_window.resize(windowSize);
-        m_windowStart = offset;
-        m_windowLength = readDirect(offset, m_window.data(), windowSize);
+    unsigned long done = 0;
+    while (done < count) {
+        const unsigned long at = offset + done;
+        const Page &page = pageHolding(at - at % m_pageBytes, readDirect);
+        if (at >= page.start + page.length)
+            break; // past the end of the file
+        const unsigned long n = std::min(count - done, page.start + page.length - at);
+        std::memcpy(buffer + done, page.bytes.get() + (at - page.start), n);
+        done += n;
     }
-    const unsigned long available =
-        offset - m_windowStart < m_windowLength ? m_windowLength - (offset - m_windowStart) : 0;
-    const unsigned long n = std::min(count, available);
-    if (n > 0)
-        std::memcpy(buffer, m_window.data() + (offset - m_windowStart), n);
-    return n;
+    return done;
+}
+
+template <typename ReadDirect>
+const FontFile::Page &FontFile::pageHolding(unsigned long start, const ReadDirect &readDirect)
+{
+    ++m_useClock;
+    Page *victim = nullptr;
+    for (Page &page : m_pages) {
+        if (page.bytes && page.start == start) {
+            page.lastUse = m_useClock;
+            return page;
+        }
+        if (!victim || page.lastUse < victim->lastUse)
+            victim = &page;
+    }
+    if (m_pages.size() < m_pageCount) {
+        m_pages.emplace_back();
+        victim = &m_pages.back();
+    }
+    if (!victim->bytes) // not value-initialised: the read fills what is used
+        victim->bytes.reset(new unsigned char[m_pageBytes]);
+    victim->start = start;
+    victim->length = readDirect(start, victim->bytes.get(), m_pageBytes);
+    victim->lastUse = m_useClock;
+    return *victim;
+}
+
+void FontFile::setReadCache(unsigned long pageBytes, std::size_t pages)
+{
+    m_pages.clear();
+    m_pageBytes = std::max(1ul, pageBytes);
+    m_pageCount = std::max<std::size_t>(1, pages);
 }
 
 void initStream(FT_StreamRec &stream, FontFile &file)

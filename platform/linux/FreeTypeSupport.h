@@ -33,9 +33,11 @@ public:
 
     std::int64_t size() const { return m_size; }
     std::int64_t modificationTime() const { return m_mtime; }
-    // The window read at once; a face whose glyphs are read one after the
-    // other (a character grid) reads fewer, larger pieces with a bigger one.
-    void setReadWindow(unsigned long bytes) { m_windowSize = bytes; }
+    // FreeType reads tables in many short pieces from a few places at once
+    // (an index and its data): they are served from a few pages read whole.
+    // A face whose glyphs are read one after the other (a character grid)
+    // does better with more, larger pages.
+    void setReadCache(unsigned long pageBytes, std::size_t pages);
     // Copies up to count bytes at offset; returns how many arrived.
     unsigned long read(unsigned long offset, unsigned char *buffer, unsigned long count);
 
@@ -44,11 +46,17 @@ private:
     int m_fd;
     std::int64_t m_size;
     std::int64_t m_mtime;
-    // A small window of the file: FreeType reads tables in many short pieces.
-    std::vector<unsigned char> m_window;
-    unsigned long m_windowStart = 0;
-    unsigned long m_windowLength = 0;
-    unsigned long m_windowSize = 0; // 0: the default
+    struct Page {
+        unsigned long start = 0;
+        unsigned long length = 0; // short at the end of the file
+        std::unique_ptr<unsigned char[]> bytes;
+        std::uint64_t lastUse = 0;
+    };
+    template <typename ReadDirect> const Page &pageHolding(unsigned long start, const ReadDirect &readDirect);
+    std::vector<Page> m_pages;
+    unsigned long m_pageBytes = 4 * 1024;
+    std::size_t m_pageCount = 4;
+    std::uint64_t m_useClock = 0;
 };
 
 // An FT_Face together with the stream and file it reads from; the face is

@@ -27,9 +27,9 @@ const std::vector<UnicodeBlock> &unicodeBlocks()
 {
     static const std::vector<UnicodeBlock> blocks = [] {
         std::vector<UnicodeBlock> list;
-        // Runs of equal block codes over the whole code space, in order.
-        int current = ublock_getCode(0);
-        UChar32 start = 0;
+        // Runs of equal block codes over the code space, in order. Blocks
+        // start and end on multiples of 16, so one look-up per 16 code points.
+        constexpr UChar32 kStep = 16;
         auto close = [&list](int code, UChar32 first, UChar32 last) {
             if (code == UBLOCK_NO_BLOCK || code == UBLOCK_INVALID_CODE)
                 return;
@@ -38,7 +38,9 @@ const std::vector<UnicodeBlock> &unicodeBlocks()
             text.replace(QLatin1Char('_'), QLatin1Char(' '));
             list.push_back({code, text, char32_t(first), char32_t(last)});
         };
-        for (UChar32 c = 1; c <= 0x10FFFF; ++c) {
+        int current = ublock_getCode(0);
+        UChar32 start = 0;
+        for (UChar32 c = kStep; c <= 0x10FFFF; c += kStep) {
             const int code = ublock_getCode(c);
             if (code != current) {
                 close(current, start, c - 1);
