@@ -174,6 +174,7 @@ const std::vector<MappedCharacter> &FontFace::characters()
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) != 0 &&
         face->num_charmaps > 0)
         FT_Set_Charmap(face, face->charmaps[0]);
+    m_characters.reserve(std::size_t(std::clamp<FT_Long>(face->num_glyphs, 0, 0x10000)));
     FT_UInt glyph = 0;
     FT_ULong code = FT_Get_First_Char(face, &glyph);
     while (glyph != 0) {
