@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -100,12 +101,28 @@ ShellTree::ShellTree(Platform &platform, QWidget *parent) : QTreeView(parent), m
             setCurrentIndex(node);
         m_popup->popup(viewport()->mapToGlobal(at));
     });
-    // The model fills folders as it reads them; keep the selected one in view.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
-        const QModelIndex node = selectedFolderNode();
-        if (node.isValid())
-            scrollTo(node);
-    });
+    // The model fills and sorts folders after it reads them, which moves the
+    // selected one; it is scrolled back into view once the view has the new rows.
+    auto followSelection = [this] {
+        if (m_keepSelectionInView)
+            QMetaObject::invokeMethod(this, &ShellTree::scrollSelectionIntoView, Qt::QueuedConnection);
+    };
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, followSelection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, followSelection);
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, followSelection);
+    // Once the user moves around the tree, it stays where they put it.
+    auto userMoved = [this] { m_keepSelectionInView = false; };
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, userMoved);
+    connect(this, &QTreeView::expanded, this, userMoved);
+    connect(this, &QTreeView::collapsed, this, userMoved);
+    connect(this, &QAbstractItemView::pressed, this, userMoved);
+}
+
+void ShellTree::scrollSelectionIntoView()
+{
+    const QModelIndex node = selectedFolderNode();
+    if (node.isValid())
+        scrollTo(node);
 }
 
 ShellTree::~ShellTree()
@@ -197,6 +214,7 @@ bool ShellTree::selectFolder(const QString &path)
     if (!node.isValid())
         return false;
     setCurrentIndex(node);
+    m_keepSelectionInView = true;
     return true;
 }
 

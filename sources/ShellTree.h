@@ -74,6 +74,10 @@ private:
     // The selected folder while the model refreshes a listing.
     QString m_folderKeptAcrossRefresh;
     bool m_restoringSelection = false;
+    // A folder the program selected is kept in view while the model lists
+    // and sorts its siblings, until the user scrolls the tree.
+    bool m_keepSelectionInView = false;
+    void scrollSelectionIntoView();
     std::function<bool(const QMimeData *)> m_acceptsDrop;
 };
 

@@ -20,6 +20,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
@@ -288,4 +289,33 @@ TEST(ShellCommands, TheSelectedFolderIsScrolledIntoViewOnceTheTreeHasListedIt)
             return !rect.isEmpty() && form.shell->viewport()->rect().contains(rect.center());
         },
         5000));
+}
+
+TEST(ShellCommands, TheSelectedFolderStaysInViewWhileItsSiblingsAreListed)
+{
+    LinuxPlatform platform;
+    TMainForm form(platform);
+    form.resize(800, 400);
+    form.show();
+    // Listed later than the path to it, many siblings sort before it and push it down.
+    const QString parent = TestEnvironment::makeFolder(QStringLiteral("many-siblings"));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(QDir(parent).mkdir(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(QDir(parent).mkdir(QStringLiteral("a000/inner")));
+    const QString folder = parent + QStringLiteral("/m-target");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(form.selectFolder(folder));
+    QTest::qWait(1500);
+    const QRect rect = form.shell->visualRect(form.selectedFolderNode());
+    EXPECT_TRUE(form.shell->viewport()->rect().contains(rect))
+        << rect.y() << " of " << form.shell->viewport()->height();
+
+    // Once the user scrolls away and opens another folder, the tree stays put.
+    form.shell->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    const QModelIndex first = form.shell->indexAt(QPoint(5, 5));
+    const QModelIndex other =
+        static_cast<QFileSystemModel *>(form.shell->model())->index(parent + QStringLiteral("/a000"));
+    form.shell->expand(other);
+    QTest::qWait(500);
+    EXPECT_EQ(form.shell->indexAt(QPoint(5, 5)), first);
 }
