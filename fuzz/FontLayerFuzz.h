@@ -1,8 +1,8 @@
 #pragma once
 // One font resource through the platform's real FreeType + HarfBuzz code:
-// load, describe, enumerate, write the scalable resource file, draw a line
-// at sizes from nothing to huge, unload. Whatever the bytes, the table ends
-// empty and nothing crashes.
+// the facts read from its tables, load, describe, enumerate, write the
+// scalable resource file, draw a line at sizes from nothing to huge, unload.
+// Whatever the bytes, the table ends empty and nothing crashes.
 
 #include "FuzzSupport.h"
 #include "platform/linux/FontFileNames.h"
@@ -21,6 +21,11 @@ inline LinuxFontServices &fontServices()
 
 inline void exerciseResource(const QString &loadName, const QString &fontFile)
 {
+    if (const auto facts = readSfntFacts(fontFile)) {
+        require(!facts->empty() && facts->size() <= std::size_t(kMaxFacesPerFontFile));
+        for (const FontFaceFacts &face : *facts)
+            require(face.fullName.size() <= kMaxFaceNameUnits && face.family.size() <= kMaxFaceNameUnits);
+    }
     LinuxFontServices &fonts = fontServices();
     const int faces = fonts.addFontResource(loadName);
     require(faces >= 0 && faces <= kMaxFacesPerFontFile);

@@ -211,3 +211,70 @@ TEST(FontLayerInstalled, KeptFactsAreTrustedOnlyForTheSameSizeAndTime)
         EXPECT_GT(QFileInfo(InstalledFontIndex::diskCachePath()).size(), 100);
     }
 }
+
+QByteArray utf16(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    return bytes;
+}
+
+TEST(FontLayerInstalled, FactsReadFromTheTablesEqualFreeTypesForEveryFile)
+{
+    // Every machine font, and built files that probe the edges: odd styles,
+    // Macintosh-only and odd-encoding names, collections, damaged files.
+    QStringList files = debianFontFiles();
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("quick-facts"));
+    const QByteArray plain = SfntBuilder().setFamily(QStringLiteral("Quick")).build();
+    const QList<QByteArray> built = {
+        plain,
+        SfntBuilder().setFamily(QStringLiteral("Quick")).setWeight(700).setItalic(true).setDsig(true).build(),
+        SfntBuilder().setFamily(QStringLiteral("Quick")).setTypographicFamily(QStringLiteral("Quick Group")).build(),
+        SfntBuilder().setFamily(QStringLiteral("Mac Only")).setMacNames(true).build(),
+        SfntBuilder()
+            .setFamily(QStringLiteral("Odd"))
+            .addNameRecord(3, 1, 0x0407, 1, utf16(QStringLiteral("Deutsch")))
+            .addNameRecord(3, 10, 0x0409, 4, utf16(QStringLiteral("Wide Full")))
+            .addNameRecord(1, 0, 0, 4, QByteArray("Mac \xA5 Full"))
+            .addNameRecord(3, 1, 0x0409, 16, QByteArray())
+            .build(),
+        buildCollection({plain, SfntBuilder().setFamily(QStringLiteral("Second")).setWeight(700).build()}),
+        truncated(plain, 200),
+        withDirectoryFault(plain, DirectoryFault::LengthsPastEnd),
+        withDirectoryFault(plain, DirectoryFault::HugeTableCount),
+        withDirectoryFault(plain, DirectoryFault::OverflowingRange),
+        scrambled(plain, 40, 7),
+    };
+    for (int i = 0; i < built.size(); ++i) {
+        files.append(folder + QStringLiteral("/built-%1.ttf").arg(i));
+        ASSERT_TRUE(writeFile(files.back(), built[i]));
+    }
+    int quick = 0;
+    for (const QString &path : files) {
+        const auto fromTables = readSfntFacts(path);
+        // Damaged files are left to FreeType; every machine font is read quickly.
+        const bool machineSfnt =
+            path.startsWith(QStringLiteral("/usr/")) &&
+            QStringList{QStringLiteral("ttf"), QStringLiteral("otf"), QStringLiteral("ttc")}.contains(
+                QFileInfo(path).suffix().toLower());
+        EXPECT_TRUE(fromTables || !machineSfnt) << path.toStdString();
+        if (!fromTables)
+            continue;
+        ++quick;
+        const std::vector<FontFaceFacts> fromFreeType = readFontFileFactsByFreeType(path);
+        ASSERT_EQ(fromTables->size(), fromFreeType.size()) << path.toStdString();
+        for (std::size_t f = 0; f < fromFreeType.size(); ++f) {
+            const FontFaceFacts &a = (*fromTables)[f], &b = fromFreeType[f];
+            EXPECT_EQ(a.faceIndex, b.faceIndex) << path.toStdString();
+            EXPECT_EQ(a.fullName, b.fullName) << path.toStdString();
+            EXPECT_EQ(a.family, b.family) << path.toStdString();
+            EXPECT_EQ(a.typographicFamily, b.typographicFamily) << path.toStdString();
+            EXPECT_EQ(a.kind, b.kind) << path.toStdString();
+            EXPECT_EQ(a.hasDsig, b.hasDsig) << path.toStdString();
+            EXPECT_EQ(a.bold, b.bold) << path.toStdString();
+            EXPECT_EQ(a.italic, b.italic) << path.toStdString();
+        }
+    }
+    EXPECT_GT(quick, 50);
+}

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace typoscope {
 namespace {
@@ -87,16 +88,12 @@ struct SfntNames {
     QString family, fullName, typographicFamily;
 };
 
-SfntNames readSfntNames(FT_Face face)
-{
-    SfntNames names;
-    int bestRank[3] = {100, 100, 100};
-    QString *targets[3] = {&names.family, &names.fullName, &names.typographicFamily};
-    const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-    for (FT_UInt i = 0; i < count; ++i) {
-        FT_SfntName name;
-        if (FT_Get_Sfnt_Name(face, i, &name) != 0)
-            continue;
+// Takes the records in the file's order: a later record of the same rank
+// never replaces an earlier one.
+class SfntNamePicker {
+public:
+    void offer(const FT_SfntName &name)
+    {
         int slot = -1;
         if (name.name_id == TT_NAME_ID_FONT_FAMILY)
             slot = 0;
@@ -105,17 +102,33 @@ SfntNames readSfntNames(FT_Face face)
         else if (name.name_id == TT_NAME_ID_TYPOGRAPHIC_FAMILY)
             slot = 2;
         if (slot < 0)
-            continue;
+            return;
         const int rank = recordRank(name);
-        if (rank < 0 || rank >= bestRank[slot])
-            continue;
+        if (rank < 0 || rank >= m_bestRank[slot])
+            return;
         QString text = decodeName(name);
         if (text.isEmpty())
-            continue;
-        *targets[slot] = std::move(text);
-        bestRank[slot] = rank;
+            return;
+        *m_targets[slot] = std::move(text);
+        m_bestRank[slot] = rank;
     }
-    return names;
+    SfntNames names;
+
+private:
+    int m_bestRank[3] = {100, 100, 100};
+    QString *m_targets[3] = {&names.family, &names.fullName, &names.typographicFamily};
+};
+
+SfntNames readSfntNames(FT_Face face)
+{
+    SfntNamePicker picker;
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(face, i, &name) == 0)
+            picker.offer(name);
+    }
+    return std::move(picker.names);
 }
 
 bool hasTable(FT_Face face, FT_ULong tag)
@@ -144,6 +157,122 @@ FontKind kindOf(FT_Face face)
 QString fromFreeType(const char *text)
 {
     return text ? QString::fromLatin1(text) : QString();
+}
+
+// Big-endian fields of a table read whole.
+struct Bytes {
+    const std::vector<unsigned char> &data;
+    bool has(std::size_t at, std::size_t count) const { return at <= data.size() && count <= data.size() - at; }
+    unsigned u16(std::size_t at) const { return unsigned(data[at]) << 8 | data[at + 1]; }
+    std::uint32_t u32(std::size_t at) const { return std::uint32_t(u16(at)) << 16 | u16(at + 2); }
+};
+
+bool readExactly(freetype::FontFile &file, std::uint64_t offset, std::size_t count, std::vector<unsigned char> &out)
+{
+    out.resize(count);
+    return std::uint64_t(file.size()) >= offset && std::uint64_t(file.size()) - offset >= count &&
+           (count == 0 || file.read(static_cast<unsigned long>(offset), out.data(), count) == count);
+}
+
+std::optional<FontFaceFacts> readSfntFace(freetype::FontFile &file, std::uint32_t directoryOffset, int faceIndex)
+{
+    std::vector<unsigned char> header;
+    if (!readExactly(file, directoryOffset, 12, header))
+        return std::nullopt;
+    const std::uint32_t version = Bytes{header}.u32(0);
+    if (version != 0x00010000 && version != 0x4F54544F /* OTTO */ && version != 0x74727565 /* true */)
+        return std::nullopt;
+    const unsigned tableCount = Bytes{header}.u16(4);
+    std::vector<unsigned char> records;
+    if (!readExactly(file, std::uint64_t(directoryOffset) + 12, std::size_t(tableCount) * 16, records))
+        return std::nullopt;
+    struct Table {
+        std::uint32_t offset = 0, length = 0;
+        bool present = false;
+    };
+    Table name, head, os2;
+    bool glyf = false, cff = false, dsig = false;
+    for (unsigned i = 0; i < tableCount; ++i) {
+        const Bytes record{records};
+        const std::uint32_t tag = record.u32(i * 16);
+        const Table table{record.u32(i * 16 + 8), record.u32(i * 16 + 12), true};
+        // A table outside the file is left to FreeType's own judgement.
+        if (std::uint64_t(table.offset) + table.length > std::uint64_t(file.size()))
+            return std::nullopt;
+        if (tag == TTAG_name)
+            name = table;
+        else if (tag == TTAG_head)
+            head = table;
+        else if (tag == TTAG_OS2)
+            os2 = table;
+        glyf = glyf || tag == TTAG_glyf;
+        cff = cff || tag == TTAG_CFF || tag == TTAG_CFF2;
+        dsig = dsig || tag == TTAG_DSIG;
+    }
+    if (!name.present || !head.present || (!glyf && !cff))
+        return std::nullopt;
+
+    FontFaceFacts facts;
+    facts.faceIndex = faceIndex;
+    facts.kind = cff ? FontKind::Cff : FontKind::TrueType;
+    facts.hasDsig = dsig;
+    std::vector<unsigned char> table;
+    // Style as FreeType sets it: OS/2's selection when the table holds its
+    // first version's fields, else the header's Macintosh style.
+    if (os2.present && os2.length >= 78) {
+        if (!readExactly(file, os2.offset, 78, table))
+            return std::nullopt;
+        const unsigned selection = Bytes{table}.u16(62);
+        facts.italic = (selection & 0x201) != 0;
+        facts.bold = (selection & 0x20) != 0;
+    } else {
+        if (head.length < 54 || !readExactly(file, head.offset, 54, table))
+            return std::nullopt;
+        const unsigned macStyle = Bytes{table}.u16(44);
+        facts.bold = (macStyle & 1) != 0;
+        facts.italic = (macStyle & 2) != 0;
+    }
+
+    if (!readExactly(file, name.offset, name.length, table))
+        return std::nullopt;
+    const Bytes names{table};
+    if (!names.has(0, 6))
+        return std::nullopt;
+    const unsigned format = names.u16(0);
+    const unsigned count = names.u16(2);
+    std::size_t storageStart = 6 + std::size_t(count) * 12;
+    if (format == 1) {
+        if (!names.has(storageStart, 2))
+            return std::nullopt;
+        storageStart += 2 + std::size_t(names.u16(storageStart)) * 4;
+    }
+    if (storageStart > table.size())
+        return std::nullopt;
+    const std::size_t storage = names.u16(4);
+    SfntNamePicker picker;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t at = 6 + std::size_t(i) * 12;
+        FT_SfntName record{};
+        record.platform_id = FT_UShort(names.u16(at));
+        record.encoding_id = FT_UShort(names.u16(at + 2));
+        record.language_id = FT_UShort(names.u16(at + 4));
+        record.name_id = FT_UShort(names.u16(at + 6));
+        const std::size_t length = names.u16(at + 8);
+        const std::size_t start = storage + names.u16(at + 10);
+        // As FreeType does: empty strings and strings outside the storage are no records.
+        if (length == 0 || start < storageStart || start + length > table.size())
+            continue;
+        record.string = table.data() + start;
+        record.string_len = FT_UInt(length);
+        picker.offer(record);
+    }
+    // Names FreeType would make up from elsewhere are left to it.
+    if (picker.names.family.isEmpty() || picker.names.fullName.isEmpty())
+        return std::nullopt;
+    facts.family = std::move(picker.names.family);
+    facts.fullName = std::move(picker.names.fullName);
+    facts.typographicFamily = std::move(picker.names.typographicFamily);
+    return facts;
 }
 
 } // namespace
@@ -203,13 +332,68 @@ bool forEachFace(const std::shared_ptr<freetype::FontFile> &file, const std::sha
     return true;
 }
 
-std::vector<FontFaceFacts> readFontFileFacts(const QString &path)
+std::optional<std::vector<FontFaceFacts>> readSfntFacts(freetype::FontFile &file)
+{
+    std::vector<unsigned char> header;
+    if (!readExactly(file, 0, 12, header))
+        return std::nullopt;
+    const Bytes bytes{header};
+    if (bytes.u32(0) != 0x74746366 /* ttcf */) {
+        auto face = readSfntFace(file, 0, 0);
+        if (!face)
+            return std::nullopt;
+        return std::vector<FontFaceFacts>{std::move(*face)};
+    }
+    const std::uint32_t count = bytes.u32(8);
+    if (count == 0)
+        return std::nullopt;
+    const std::uint32_t kept = std::min<std::uint32_t>(count, kMaxFacesPerFontFile);
+    std::vector<unsigned char> offsets;
+    if (!readExactly(file, 12, std::size_t(kept) * 4, offsets))
+        return std::nullopt;
+    std::vector<FontFaceFacts> faces;
+    for (std::uint32_t i = 0; i < kept; ++i) {
+        auto face = readSfntFace(file, Bytes{offsets}.u32(i * 4), int(i));
+        if (!face)
+            return std::nullopt;
+        faces.push_back(std::move(*face));
+    }
+    return faces;
+}
+
+namespace {
+
+std::vector<FontFaceFacts> factsByFreeType(const std::shared_ptr<freetype::FontFile> &file)
 {
     std::vector<FontFaceFacts> faces;
     // One face open at a time: only the facts are kept.
-    forEachFace(freetype::FontFile::open(path), nullptr,
+    forEachFace(file, nullptr,
                 [&](std::unique_ptr<freetype::Face> face) { faces.push_back(factsOfFace(face->get())); });
     return faces;
+}
+
+} // namespace
+
+std::vector<FontFaceFacts> readFontFileFacts(const QString &path)
+{
+    const auto file = freetype::FontFile::open(path);
+    if (!file)
+        return {};
+    if (auto quick = readSfntFacts(*file))
+        return std::move(*quick);
+    return factsByFreeType(file);
+}
+
+std::optional<std::vector<FontFaceFacts>> readSfntFacts(const QString &path)
+{
+    const auto file = freetype::FontFile::open(path);
+    return file ? readSfntFacts(*file) : std::nullopt;
+}
+
+std::vector<FontFaceFacts> readFontFileFactsByFreeType(const QString &path)
+{
+    const auto file = freetype::FontFile::open(path);
+    return file ? factsByFreeType(file) : std::vector<FontFaceFacts>();
 }
 
 QString sfntNameString(FT_FaceRec_ *face, unsigned nameId)

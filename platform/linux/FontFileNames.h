@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct FT_FaceRec_;
@@ -50,6 +51,15 @@ struct FontFaceFacts {
 // out, so a file that is no font gives an empty list. Only regular files are
 // read.
 std::vector<FontFaceFacts> readFontFileFacts(const QString &path);
+
+// A well-formed TrueType or OpenType file or collection is read from its
+// table directory and its name, head and OS/2 tables alone: opening a face
+// parses far more (a CJK face's character and metric tables) than the names
+// need. Any other file is read by FreeType. The two readings give the same
+// facts; both are here so that can be checked.
+std::optional<std::vector<FontFaceFacts>> readSfntFacts(freetype::FontFile &file);
+std::optional<std::vector<FontFaceFacts>> readSfntFacts(const QString &path);
+std::vector<FontFaceFacts> readFontFileFactsByFreeType(const QString &path);
 
 // Opens the faces of a font file in face order and hands each to take: face 0
 // and, in a collection, the next ones up to kMaxFacesPerFontFile, leaving out
