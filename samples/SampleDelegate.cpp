@@ -65,6 +65,12 @@ QSize SampleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &
     return QSize(1, model.rowHeight(row));
 }
 
+bool SampleDelegate::paintsOpaqueRows() const
+{
+    // Each row starts filled with the list's colour or the selection's.
+    return m_settings.background().alpha() == 255 && colors::kSelectedBackground.alpha() == 255;
+}
+
 SampleCacheKey SampleDelegate::cacheKey(int row, int width, bool selected, qreal pixelRatio) const
 {
     SampleCacheKey key;
@@ -97,8 +103,7 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
     if (!found) {
         CachedSample fresh;
         // Opaque rows are kept without alpha, so the list copies them rather than blends.
-        const QImage::Format format =
-            m_settings.background().alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+        const QImage::Format format = paintsOpaqueRows() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
         auto drawAt = [&](int height) {
             const QSize pixels = QSize(width, height) * pixelRatio;
             const qsizetype lineBytes = qsizetype(pixels.width()) * 4;
@@ -170,8 +175,11 @@ void SampleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     }
     const qreal ratio = painter->device()->devicePixelRatioF();
     const CachedSample *drawn = drawnRow(row, option.rect.width(), option.rect.height(), selected, ratio, true);
-    if (!drawn)
+    if (!drawn) {
+        // The list left this row's background to it.
+        painter->fillRect(option.rect, m_list.viewport()->palette().brush(m_list.viewport()->backgroundRole()));
         return;
+    }
     painter->drawImage(QPointF(option.rect.topLeft()), drawn->pixels,
                        QRectF(QPointF(0, 0), QSizeF(option.rect.size()) * drawn->pixels.devicePixelRatio()));
     painter->save();
