@@ -14,6 +14,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace typoscope {
@@ -113,7 +114,11 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             {
                 QImage canvas(bytes, pixels.width(), pixels.height(), lineBytes, format);
                 canvas.setDevicePixelRatio(pixelRatio);
-                canvas.fill(m_settings.background());
+                // An opaque row is filled whole by its drawing, unless a
+                // fractional pixel ratio leaves an edge; a translucent one is
+                // blended onto the list's colour.
+                if (format != QImage::Format_RGB32 || pixelRatio != std::floor(pixelRatio))
+                    canvas.fill(m_settings.background());
                 QPainter painter(&canvas);
                 painter.setClipRect(QRect(0, 0, width, height));
                 const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row);
