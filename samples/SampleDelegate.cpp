@@ -13,6 +13,10 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace typoscope {
 namespace {
 
@@ -62,6 +66,12 @@ QSize SampleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &
     return QSize(1, model.rowHeight(row));
 }
 
+bool SampleDelegate::paintsOpaqueRows() const
+{
+    // Each row starts filled with the list's colour or the selection's.
+    return m_settings.background().alpha() == 255 && colors::kSelectedBackground.alpha() == 255;
+}
+
 SampleCacheKey SampleDelegate::cacheKey(int row, int width, bool selected, qreal pixelRatio) const
 {
     SampleCacheKey key;
@@ -93,21 +103,54 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
     const CachedSample *found = cache.find(key, rowHeight);
     if (!found) {
         CachedSample fresh;
+        // Opaque rows are kept without alpha, so the list copies them rather than blends.
+        const QImage::Format format = paintsOpaqueRows() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
         auto drawAt = [&](int height) {
-            fresh.pixels = QImage(QSize(width, height) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            const QSize pixels = QSize(width, height) * pixelRatio;
+            const qsizetype lineBytes = qsizetype(pixels.width()) * 4;
+            auto *bytes = static_cast<uchar *>(std::malloc(std::size_t(lineBytes) * std::size_t(pixels.height())));
+            if (!bytes)
+                return false;
+            {
+                QImage canvas(bytes, pixels.width(), pixels.height(), lineBytes, format);
+                canvas.setDevicePixelRatio(pixelRatio);
+                // An opaque row is filled whole by its drawing, unless a
+                // fractional pixel ratio leaves an edge; a translucent one is
+                // blended onto the list's colour.
+                if (format != QImage::Format_RGB32 || pixelRatio != std::floor(pixelRatio))
+                    canvas.fill(m_settings.background());
+                QPainter painter(&canvas);
+                painter.setClipRect(QRect(0, 0, width, height));
+                const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row);
+                fresh.drawnHeight = drawn.height;
+                fresh.recordedFace = drawn.recordedFace;
+                fresh.sampleFace = m_lastSampleFace;
+            }
+            // Drawn taller than it turned out to be: the rows below are cut
+            // off without a copy.
+            const int kept = std::max(rowHeight, std::min(height, fresh.drawnHeight >= 0 ? fresh.drawnHeight : height));
+            const int keptLines = std::min(pixels.height(), (QSize(width, kept) * pixelRatio).height());
+            if (keptLines < pixels.height()) {
+                if (auto *shrunk = static_cast<uchar *>(std::realloc(bytes, std::size_t(lineBytes) * keptLines)))
+                    bytes = shrunk;
+            }
+            fresh.pixels = QImage(
+                bytes, pixels.width(), keptLines, lineBytes, format, [](void *memory) { std::free(memory); }, bytes);
             fresh.pixels.setDevicePixelRatio(pixelRatio);
-            fresh.pixels.fill(m_settings.background());
-            QPainter painter(&fresh.pixels);
-            painter.setClipRect(QRect(0, 0, width, height));
-            const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row);
-            fresh.drawnHeight = drawn.height;
-            fresh.recordedFace = drawn.recordedFace;
-            fresh.sampleFace = m_lastSampleFace;
+            return true;
         };
-        drawAt(rowHeight);
-        // A sample taller than the row was cut: draw it again at its own height.
-        if (fresh.drawnHeight > rowHeight)
-            drawAt(fresh.drawnHeight);
+        // A row not drawn yet has only its measured height: drawn at the
+        // height most samples of this size fit, so that a taller one is
+        // rarely drawn twice.
+        int height = rowHeight;
+        if (!m_list.entries().rowDrawn(row))
+            height = std::max(rowHeight,
+                              std::min(2 * rowHeight, drawnItemHeight(2 * samplePixelHeight(m_settings.sampleSize()))));
+        if (!drawAt(height))
+            return nullptr;
+        // A sample taller than that was cut: draw it again at its own height.
+        if (fresh.drawnHeight > height && !drawAt(fresh.drawnHeight))
+            return nullptr;
         cache.insert(key, std::move(fresh));
         found = cache.find(key, rowHeight);
         if (!found)
@@ -137,8 +180,11 @@ void SampleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     }
     const qreal ratio = painter->device()->devicePixelRatioF();
     const CachedSample *drawn = drawnRow(row, option.rect.width(), option.rect.height(), selected, ratio, true);
-    if (!drawn)
+    if (!drawn) {
+        // The list left this row's background to it.
+        painter->fillRect(option.rect, m_list.viewport()->palette().brush(m_list.viewport()->backgroundRole()));
         return;
+    }
     painter->drawImage(QPointF(option.rect.topLeft()), drawn->pixels,
                        QRectF(QPointF(0, 0), QSizeF(option.rect.size()) * drawn->pixels.devicePixelRatio()));
     painter->save();

@@ -39,6 +39,8 @@ public:
 
     // Off: every paint draws straight onto the list, as without a cache.
     void setCacheEnabled(bool enabled) { m_cacheEnabled = enabled; }
+    // Every pixel of a painted row is set, so nothing under it shows.
+    bool paintsOpaqueRows() const;
 
 private:
     struct Drawn {

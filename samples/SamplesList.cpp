@@ -2,8 +2,10 @@
 
 #include "platform/FontServices.h"
 #include "samples/FontEntryModel.h"
+#include "samples/SampleDelegate.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include <QPainter>
 #include <QScrollBar>
@@ -30,6 +32,9 @@ SamplesList::SamplesList(FontServices &fonts, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // The rows cover themselves: paintEvent fills only the rest.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         // A wheel step moves the bar too; it has been reported already.
         if (action != QAbstractSlider::SliderNoAction && !m_inWheel)
@@ -103,6 +108,26 @@ void SamplesList::clearSampleCache()
 
 void SamplesList::paintEvent(QPaintEvent *event)
 {
+    // The background the viewport would have filled, except under rows that
+    // paint every pixel of their own (a row the size of the list would be
+    // filled twice).
+    QRegion bare = event->region();
+    const auto *drawing = qobject_cast<const SampleDelegate *>(itemDelegate());
+    if (drawing && drawing->paintsOpaqueRows()) {
+        const int height = viewport()->height();
+        for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
+            const QRect row = visualRect(index);
+            if (row.top() >= height)
+                break;
+            bare -= row;
+        }
+    }
+    if (!bare.isEmpty()) {
+        QPainter background(viewport());
+        const QBrush brush = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect &rect : bare)
+            background.fillRect(rect, brush);
+    }
     QTreeView::paintEvent(event);
     m_noticeOnScreen = std::exchange(m_noticeAsked, false) && count() == 0;
     if (!m_noticeOnScreen)

@@ -179,6 +179,39 @@ TEST(SamplesView, ACopiedRowLooksExactlyLikeAFreshlyDrawnOne)
     EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
 }
 
+TEST(SamplesView, ARowDrawnBeforeItsHeightIsKnownLooksExactlyLikeOneDrawnStraightOntoTheList)
+{
+    // Fresh rows are drawn at a guessed height and cut to their own: a sample
+    // shorter than the measured 60 pixels, one taller than that but within the
+    // guess, one taller than the guess (drawn again), and the mixed folder.
+    const QString folder = mixedFolder();
+    writeFile(folder + QStringLiteral("/tall.ttf"),
+              SfntBuilder().setFamily(QStringLiteral("Tall")).setAscender(1100).setDescender(400).build());
+    writeFile(folder + QStringLiteral("/taller.ttf"), SfntBuilder()
+                                                          .setFamily(QStringLiteral("Taller"))
+                                                          .setStyle(GlyphStyle::Bar)
+                                                          .setAscender(1800)
+                                                          .setDescender(700)
+                                                          .build());
+    MainFormHarness harness;
+    harness.openFolder(folder);
+    SamplesList *list = harness.form->fontbox;
+    list->selectionModel()->select(list->model()->index(rowOf(harness, QStringLiteral("tall.ttf")), 0),
+                                   QItemSelectionModel::Select);
+    const QImage copied = harness.paintList();
+    const QString copiedFace = harness.form->LastSampleFace;
+    // 27 px: 1.5 em rounds to 30 + 11, 2.5 em to 49 + 19.
+    EXPECT_EQ(harness.rowRect(rowOf(harness, QStringLiteral("tall.ttf"))).height(), 41 + 22);
+    EXPECT_EQ(harness.rowRect(rowOf(harness, QStringLiteral("taller.ttf"))).height(), 68 + 22);
+    EXPECT_EQ(harness.rowRect(rowOf(harness, QStringLiteral("boxes.ttf"))).height(), 27 + 22);
+
+    static_cast<SampleDelegate *>(list->itemDelegate())->setCacheEnabled(false);
+    const QImage direct = harness.paintList();
+    EXPECT_TRUE(direct == copied);
+    EXPECT_EQ(harness.form->LastSampleFace, copiedFace);
+    EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
+}
+
 TEST(SamplesView, TheSampleIsDrawnFromTheEntrysOwnFile)
 {
     // An installed font and the listed file share every name but not their glyphs.
