@@ -1,12 +1,19 @@
 #include "app/Artwork.h"
 #include "platform/InterfaceFonts.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace typoscope {
 namespace {
@@ -119,29 +126,79 @@ void paintMailIcon(QPainter &p, const QRect &area)
     p.restore();
 }
 
+namespace {
+
+void paintProgramIcon(QPainter &p, int size)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QLinearGradient fill(0, 0, 0, s);
+    fill.setColorAt(0, QColor(60, 104, 168));
+    fill.setColorAt(1, QColor(26, 48, 90));
+    p.setBrush(fill);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s * 0.18, s * 0.18);
+    p.setFont(artworkFont(true, s * 0.62, QFont::Bold));
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, -s * 0.06, s * 0.8, s), Qt::AlignCenter, QStringLiteral("A"));
+    paintLens(p, QPointF(s * 0.62, s * 0.6), s * 0.17, QColor(255, 209, 102));
+    p.restore();
+}
+
+// Draws the icon at a size only when something asks for it: every size drawn
+// ahead would set up a face of its own, and each costs a search through all
+// installed fonts; where no tray shows the icon, nothing is drawn at all.
+class ProgramIconEngine : public QIconEngine {
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->translate(rect.topLeft());
+        paintProgramIcon(*painter, std::min(rect.width(), rect.height()));
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        QPixmap &drawn = m_drawn[side];
+        if (drawn.isNull()) {
+            drawn = QPixmap(side, side);
+            drawn.fill(Qt::transparent);
+            QPainter p(&drawn);
+            paintProgramIcon(p, side);
+        }
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            return QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+        }
+        return drawn;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int size : {16, 22, 32, 48, 64, 128})
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QString key() const override { return QStringLiteral("typoscope-program-icon"); }
+    QIconEngine *clone() const override { return new ProgramIconEngine; }
+
+private:
+    QHash<int, QPixmap> m_drawn;
+};
+
+} // namespace
+
 QIcon programIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 22, 32, 48, 64, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
-        QLinearGradient fill(0, 0, 0, s);
-        fill.setColorAt(0, QColor(60, 104, 168));
-        fill.setColorAt(1, QColor(26, 48, 90));
-        p.setBrush(fill);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s * 0.18, s * 0.18);
-        p.setFont(artworkFont(true, s * 0.62, QFont::Bold));
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, -s * 0.06, s * 0.8, s), Qt::AlignCenter, QStringLiteral("A"));
-        paintLens(p, QPointF(s * 0.62, s * 0.6), s * 0.17, QColor(255, 209, 102));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 } // namespace typoscope

@@ -60,8 +60,13 @@ Fixture::Fixture()
         const QString suffix = QFileInfo(path).suffix().toLower();
         if (suffix == QLatin1String("ttf") || suffix == QLatin1String("otf") || suffix == QLatin1String("ttc"))
             add(path);
-        else if (suffix == QLatin1String("pfb"))
-            add(write(QFileInfo(path).completeBaseName() + QStringLiteral(".pfm"), buildPfm({})), path);
+        else if (suffix == QLatin1String("pfb")) {
+            // As a pair lies on disk: the metrics file beside its outline file.
+            const QString base = QFileInfo(path).completeBaseName();
+            const QString outline = folder + QLatin1Char('/') + base + QStringLiteral(".pfb");
+            QFile::link(path, outline);
+            add(write(base + QStringLiteral(".pfm"), buildPfm({})), outline);
+        }
     }
 }
 

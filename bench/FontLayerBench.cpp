@@ -1,35 +1,37 @@
-// One samples-list entry's font work (load, describe, enumerate twice, draw
-// one line at 20 points, unload) over the fixture fonts and the fonts of
-// /usr/share/fonts, against a minimal program doing only FreeType open +
-// HarfBuzz shape + rasterise of the same line from the same files. Both run
-// interleaved in every iteration; the result carries the cost per file of
-// each and their ratio.
+// One samples-list entry painted fresh, by the list's own entry painter into
+// an image of a row's size: the load, the names, the install state, the
+// existence check, the label line, the icon, the sample line at 20 points,
+// the unload, and for a Type 1 pair the search for its outline file; against
+// a minimal program doing only FreeType open + HarfBuzz shape + rasterise of
+// the same line from the same files. TrueType, OpenType and Type 1 pairs are
+// measured apart. Both run interleaved in every iteration; the result carries
+// the cost per file of each and their ratio.
 //
 // Then the cost of rescanning the installed fonts (after an install).
 
 #include "BenchFonts.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "samples/FaceResolution.h"
-#include "sources/FolderScan.h"
+#include "samples/FontEntryModel.h"
+#include "samples/SampleDelegate.h"
+#include "samples/SampleRules.h"
+#include "samples/SamplesList.h"
+#include "sources/InstalledFontTable.h"
 #include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
-#include <hb-ft.h>
-#include <hb.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace typoscope;
 using namespace typoscope::test;
@@ -37,61 +39,97 @@ using namespace typoscope::bench;
 
 namespace {
 
-// What the samples list does with the font of one entry.
-int entryLine(Platform &platform, QPainter &painter, const BenchFile &file)
-{
-    FontEntryLoad entry{file.path, upperExtension(file.path), file.loadName, false};
-    ScopedFontResource resource(platform.fonts(), entry.loadName);
-    entry.loaded = resource.loaded();
-    EntryNames names = ResolveEntryNames(platform, entry);
-    QString last;
-    const SampleFace sample = ResolveSampleFace(platform, names, entry, QStringLiteral("Arial"), last);
-    TextFont font;
-    font.face = sample.face;
-    font.pixelHeight = pointsToPixels(20);
-    return platform.fonts().drawText(painter, QRect(0, 19, 800, 60), font, kSampleText);
-}
+// The samples list with the window's settings (size 20, the default text and
+// colours) holding the given files, painted one entry at a time as the list
+// paints a row it has not drawn before.
+class EntryPainter {
+public:
+    EntryPainter(LinuxPlatform &platform, const std::vector<BenchFile> &files)
+        : m_list(platform.fonts()), m_installed(platform)
+    {
+        m_installed.LoadInstalledFontTable();
+        SampleSettings settings;
+        settings.sampleSize = [] { return 20; };
+        settings.sampleText = [] { return kSampleText; };
+        settings.fontNames = [] { return false; };
+        settings.foreground = [] { return QColor(Qt::black); };
+        settings.background = [] { return QColor(Qt::white); };
+        m_delegate = new SampleDelegate(platform, m_installed, settings, m_lastFace, m_list);
+        m_list.setItemDelegate(m_delegate);
+        QStringList paths;
+        for (const BenchFile &file : files)
+            paths.append(file.path);
+        m_list.entries().setEntries(paths, measureItemHeight(20));
+        m_rows.resize(files.size());
+    }
+
+    // The first paint gives each row its drawn height; later paints use it.
+    void paint(int row)
+    {
+        Row &target = m_rows[static_cast<size_t>(row)];
+        const int height = m_list.entries().rowHeight(row);
+        if (target.image.height() != height)
+            target.image = QImage(kRowWidth, height, QImage::Format_ARGB32_Premultiplied);
+        // A row scrolled into view for the first time: nothing of it is kept.
+        m_list.sampleCache().clear();
+        QPainter painter(&target.image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, kRowWidth, height);
+        option.state = QStyle::State_Enabled;
+        m_delegate->paint(&painter, option, m_list.entries().index(row, 0));
+    }
+    int count() const { return static_cast<int>(m_rows.size()); }
+
+private:
+    static constexpr int kRowWidth = 1000;
+    struct Row {
+        QImage image;
+    };
+    SamplesList m_list;
+    InstalledFontTable m_installed;
+    QString m_lastFace;
+    SampleDelegate *m_delegate = nullptr;
+    std::vector<Row> m_rows;
+};
 
 void BM_FontLayerEntryAgainstBaseline(benchmark::State &state)
 {
     Fixture &all = fixture();
     const auto kind = static_cast<Kind>(state.range(0));
-    struct {
-        LinuxPlatform &platform;
-        FT_Library library;
-        std::vector<BenchFile> files;
-    } f{all.platform, all.library, {}};
+    std::vector<BenchFile> files;
     for (const BenchFile &file : all.files)
-        if (kind == kAllKinds || file.kind == kind)
-            f.files.push_back(file);
-    QImage canvas(800, 80, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&canvas);
-    for (const BenchFile &file : f.files) // warm: the installed index, the label faces, the page cache
-        entryLine(f.platform, painter, file), baselineLine(f.library, file);
+        if (file.kind == kind)
+            files.push_back(file);
+    if (files.empty()) {
+        state.SkipWithError("no font files of this kind");
+        return;
+    }
+    EntryPainter entries(all.platform, files);
+    for (int row = 0; row < entries.count(); ++row) // warm: the label faces, the page cache, the row heights
+        entries.paint(row), baselineLine(all.library, files[static_cast<size_t>(row)]);
     using Clock = std::chrono::steady_clock;
     Clock::duration baseline{}, entry{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        for (const BenchFile &file : f.files)
-            benchmark::DoNotOptimize(baselineLine(f.library, file));
+        for (const BenchFile &file : files)
+            benchmark::DoNotOptimize(baselineLine(all.library, file));
         const auto t1 = Clock::now();
-        for (const BenchFile &file : f.files)
-            benchmark::DoNotOptimize(entryLine(f.platform, painter, file));
+        for (int row = 0; row < entries.count(); ++row)
+            entries.paint(row);
         const auto t2 = Clock::now();
         baseline += t1 - t0;
         entry += t2 - t1;
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
-    const double perFile = 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(f.files.size()));
-    state.counters["files"] = static_cast<double>(f.files.size());
+    const double perFile = 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(files.size()));
+    state.counters["files"] = static_cast<double>(files.size());
     state.counters["baseline_us"] = std::chrono::duration<double>(baseline).count() * perFile;
     state.counters["entry_us"] = std::chrono::duration<double>(entry).count() * perFile;
     state.counters["ratio"] =
         std::chrono::duration<double>(entry).count() / std::chrono::duration<double>(baseline).count();
 }
-// 0: every file; 1: .ttf and .ttc; 2: .otf; 3: Type 1 pairs.
+// 1: .ttf and .ttc; 2: .otf; 3: Type 1 pairs (.pfm beside its .pfb).
 BENCHMARK(BM_FontLayerEntryAgainstBaseline)
-    ->Arg(kAllKinds)
     ->Arg(kTrueTypeFiles)
     ->Arg(kOpenTypeFiles)
     ->Arg(kType1Pairs)

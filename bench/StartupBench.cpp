@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -71,6 +72,7 @@ FontSet makeFontSet(int count)
 struct StartTimes {
     double total = -1;
     double toolkit = 0;
+    double cpu = 0; // the child's processor time over the same span
 };
 
 StartTimes startOnce(const FontSet &set)
@@ -102,9 +104,11 @@ StartTimes startOnce(const FontSet &set)
         return {};
     const std::size_t at = output.rfind("startup_ms=");
     const std::size_t toolkit = output.rfind("toolkit_fonts_ms=");
-    if (at == std::string::npos || toolkit == std::string::npos)
+    const std::size_t cpu = output.rfind("cpu_ms=");
+    if (at == std::string::npos || toolkit == std::string::npos || cpu == std::string::npos)
         return {};
-    return {std::atof(output.c_str() + at + 11), std::atof(output.c_str() + toolkit + 17)};
+    return {std::atof(output.c_str() + at + 11), std::atof(output.c_str() + toolkit + 17),
+            std::atof(output.c_str() + cpu + 7)};
 }
 
 void BM_Startup3000FontsVs100(benchmark::State &state)
@@ -116,7 +120,7 @@ void BM_Startup3000FontsVs100(benchmark::State &state)
         state.SkipWithError("start-up child failed");
         return;
     }
-    double fewMs = 0, manyMs = 0, fewToolkit = 0, manyToolkit = 0;
+    double fewMs = 0, manyMs = 0, fewToolkit = 0, manyToolkit = 0, fewCpu = 0, manyCpu = 0;
     for (auto _ : state) {
         const StartTimes a = startOnce(few);
         const StartTimes b = startOnce(many);
@@ -128,6 +132,8 @@ void BM_Startup3000FontsVs100(benchmark::State &state)
         manyMs += b.total;
         fewToolkit += a.toolkit;
         manyToolkit += b.toolkit;
+        fewCpu += a.cpu;
+        manyCpu += b.cpu;
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["start_100_ms"] = fewMs / iterations;
@@ -137,6 +143,8 @@ void BM_Startup3000FontsVs100(benchmark::State &state)
     state.counters["ratio"] = manyMs / fewMs;
     // The same without the toolkit's reading of the families.
     state.counters["ratio_own"] = (manyMs - manyToolkit) / (fewMs - fewToolkit);
+    // Processor time, which other work on a shared machine disturbs less than the clock.
+    state.counters["ratio_cpu"] = manyCpu / fewCpu;
 }
 BENCHMARK(BM_Startup3000FontsVs100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -156,6 +164,7 @@ int runStartupChild(int argc, char **argv)
     int qtArgc = 1;
     TyposcopeApplication app(qtArgc, argv);
     const auto start = Clock::now();
+    const std::clock_t startCpu = std::clock();
     // The toolkit's own reading of every installed family, which any program
     // built on it pays; reported apart so the rest can be judged alone.
     const int families = static_cast<int>(QFontDatabase::families().size());
@@ -167,7 +176,8 @@ int runStartupChild(int argc, char **argv)
 
     QApplication::processEvents();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::printf("families=%d toolkit_fonts_ms=%.3f startup_ms=%.3f\n", families, toolkitMs, ms);
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
+    std::printf("families=%d toolkit_fonts_ms=%.3f startup_ms=%.3f cpu_ms=%.3f\n", families, toolkitMs, ms, cpuMs);
     std::fflush(stdout);
     (void)argc;
     return 0;

@@ -19,7 +19,7 @@ namespace typoscope {
 struct SampleCacheKey {
     QString path;
     qint64 fileSize = -1;
-    qint64 modified = 0; // milliseconds since the epoch; 0 for a missing file
+    qint64 modified = 0; // nanoseconds since the epoch; 0 for a missing file
     int sampleSize = 0;
     QString sampleText;
     bool fontNames = false;

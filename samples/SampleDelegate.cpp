@@ -1,5 +1,6 @@
 #include "samples/SampleDelegate.h"
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "samples/Classification.h"
 #include "samples/FaceResolution.h"
@@ -9,7 +10,6 @@
 #include "samples/SamplesList.h"
 #include "sources/InstalledFontTable.h"
 
-#include <QFileInfo>
 #include <QPainter>
 #include <QStyle>
 
@@ -76,10 +76,9 @@ SampleCacheKey SampleDelegate::cacheKey(int row, int width, bool selected, qreal
 {
     SampleCacheKey key;
     key.path = m_list.entries().entry(row);
-    const QFileInfo file(key.path);
-    if (file.exists()) {
-        key.fileSize = file.size();
-        key.modified = file.lastModified().toMSecsSinceEpoch();
+    if (const std::optional<FileStamp> stamp = fileStamp(key.path)) {
+        key.fileSize = stamp->size;
+        key.modified = stamp->modifiedNs;
     }
     key.sampleSize = m_settings.sampleSize();
     key.sampleText = m_settings.sampleText();

@@ -14,7 +14,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 using namespace typoscope;
 using namespace typoscope::test;
@@ -446,4 +448,74 @@ TEST(SamplesView, NamesThatAreNotUtf8NameTheirOwnFile)
     // The box face is wider than the bar face: each row drew its own.
     EXPECT_GT(ink[1], 50);
     EXPECT_LT(ink[1] * 2, ink[0]);
+}
+
+namespace {
+
+// The real platform, counting the existence checks of fresh drawings: a row
+// copied from the sample cache makes none.
+class CountingExistencePlatform : public LinuxPlatform {
+public:
+    bool fileExists(const QString &path) override
+    {
+        ++checks[path];
+        return LinuxPlatform::fileExists(path);
+    }
+    QHash<QString, int> checks;
+};
+
+void writeBytePath(const QByteArray &path, const QByteArray &bytes)
+{
+    std::FILE *out = std::fopen(path.constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out), size_t(bytes.size()));
+    std::fclose(out);
+}
+
+} // namespace
+
+TEST(SamplesView, ARowNamedInBytesThatAreNotUtf8IsCopiedUntilItsFileChanges)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("cached-bytes"));
+    const QByteArray path = encodePath(folder) + "/caf\xE9.ttf";
+    RemovedAtExit cleanup(decodePath(path));
+    const QByteArray box = SfntBuilder().setFamily(QStringLiteral("Cached Box")).build();
+    const QByteArray bar =
+        SfntBuilder().setFamily(QStringLiteral("Cached Bar Longer Name")).setStyle(GlyphStyle::Bar).build();
+    ASSERT_NE(box.size(), bar.size());
+    writeBytePath(path, box);
+    auto owned = std::make_unique<CountingExistencePlatform>();
+    CountingExistencePlatform &platform = *owned;
+    MainFormHarness harness(std::move(owned));
+    harness.openFolder(folder);
+    ASSERT_EQ(harness.form->fontbox->count(), 1);
+    const QString entry = harness.form->fontbox->entries().entry(0);
+    ASSERT_EQ(encodePath(entry), path);
+
+    const QImage first = harness.paintList();
+    const QRect row = harness.rowRect(0);
+    const int drawn = platform.checks.value(entry);
+    ASSERT_GE(drawn, 1);
+    const int boxInk = sampleInk(first, row, Qt::black);
+    EXPECT_GT(boxInk, 100);
+    EXPECT_EQ(sampleInk(first, row, QColor(255, 0, 0)), 0); // not "File is bad or path does not exists"
+    // Unchanged: copied from the cache, pixel for pixel.
+    EXPECT_TRUE(harness.paintList() == first);
+    EXPECT_EQ(platform.checks.value(entry), drawn);
+
+    // Another font in the file (another size): drawn afresh from it.
+    writeBytePath(path, bar);
+    const QImage changed = harness.paintList();
+    EXPECT_GT(platform.checks.value(entry), drawn);
+    const int barInk = sampleInk(changed, harness.rowRect(0), Qt::black);
+    EXPECT_GT(barInk, 20);
+    EXPECT_LT(barInk * 2, boxInk);
+
+    // The same bytes under a new modification time: drawn afresh too.
+    const int beforeTouch = platform.checks.value(entry);
+    const std::filesystem::path onDisk(path.toStdString());
+    std::filesystem::last_write_time(onDisk, std::filesystem::last_write_time(onDisk) - std::chrono::hours(1));
+    EXPECT_TRUE(harness.paintList() == changed);
+    EXPECT_GT(platform.checks.value(entry), beforeTouch);
+    EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
 }

@@ -18,32 +18,33 @@
 namespace typoscope {
 namespace {
 
-// Every font file fontconfig lists, once each, in a stable order.
+// Every font file fontconfig lists, once each, in a stable order. Read
+// straight from the configuration's own font sets: a listing would copy
+// every pattern first.
 std::vector<QByteArray> listedFontFiles()
 {
     std::vector<QByteArray> paths;
-    FcPattern *pattern = FcPatternCreate();
-    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet *set = (pattern && objects) ? FcFontList(nullptr, pattern, objects) : nullptr;
-    if (set) {
-        paths.reserve(static_cast<size_t>(set->nfont));
+    // Picks up font folders changed since the configuration was read, as a listing does.
+    if (!FcInitBringUptoDate())
+        return paths;
+    FcConfig *config = FcConfigGetCurrent();
+    for (const FcSetName which : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet *set = config ? FcConfigGetFonts(config, which) : nullptr;
+        if (!set)
+            continue;
+        paths.reserve(paths.size() + static_cast<size_t>(set->nfont));
         for (int i = 0; i < set->nfont; ++i) {
             FcChar8 *file = nullptr;
             if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
                 paths.emplace_back(reinterpret_cast<const char *>(file));
         }
-        FcFontSetDestroy(set);
     }
-    if (objects)
-        FcObjectSetDestroy(objects);
-    if (pattern)
-        FcPatternDestroy(pattern);
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     return paths;
 }
 
-constexpr char kCacheMagic[] = "typoscope installed fonts 1";
+constexpr char kCacheMagic[] = "typoscope installed fonts 2";
 // Bounds that no real system reaches; a file beyond them is not a cache of ours.
 constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
 constexpr quint32 kMaxCachedFiles = 1000000;
@@ -71,9 +72,10 @@ void InstalledFontIndex::loadDiskCache()
     in >> magic >> count;
     if (in.status() != QDataStream::Ok || magic != kCacheMagic || count > kMaxCachedFiles)
         return;
-    QHash<QString, CachedFacts> read;
+    QHash<QByteArray, CachedFacts> read;
+    read.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
-        QString path;
+        QByteArray path;
         CachedFacts facts;
         qint64 size = 0, mtime = 0;
         quint32 faces = 0;
@@ -166,38 +168,36 @@ void InstalledFontIndex::build()
     if (!m_diskCacheRead)
         loadDiskCache();
     bool changed = false;
-    QHash<QString, CachedFacts> seen;
+    const std::uint64_t generation = ++m_generation;
     for (const QByteArray &encoded : listedFontFiles()) {
         struct stat info;
         // Files that vanished since fontconfig's cache was written are left out.
         if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        const QString path = QDir::cleanPath(decodePath(encoded));
         const std::int64_t mtime = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-        CachedFacts cached;
-        const auto previous = m_factsByPath.constFind(path);
-        if (previous != m_factsByPath.constEnd() && previous->size == info.st_size && previous->mtime == mtime)
-            cached = *previous;
-        else {
-            cached = {info.st_size, mtime, readFontFileFacts(path)};
+        const QString path = QDir::cleanPath(decodePath(encoded));
+        auto known = m_factsByPath.find(encoded);
+        if (known == m_factsByPath.end() || known->size != info.st_size || known->mtime != mtime) {
+            known = m_factsByPath.insert(encoded, {info.st_size, mtime, readFontFileFacts(path), 0});
             changed = true;
         }
-        seen.insert(path, cached);
-        if (cached.faces.empty())
+        known->seen = generation;
+        if (known->faces.empty())
             continue;
         File file;
         file.path = path;
-        file.faces = std::move(cached.faces);
+        file.faces = known->faces;
         file.fullNames = joinedFullNames(file.faces);
         file.kindSuffix = fontKindSuffix(file.faces.front().kind);
         m_files.push_back(std::move(file));
     }
     // Files gone since the last run leave the cache too, which keeps it bounded.
-    changed = changed || seen.size() != m_factsByPath.size();
-    m_factsByPath = std::move(seen);
+    if (m_factsByPath.removeIf([generation](const auto &entry) { return entry.value().seen != generation; }) > 0)
+        changed = true;
     if (changed)
         saveDiskCache();
 
+    m_byName.reserve(static_cast<qsizetype>(m_files.size()) * 2);
     for (int f = 0; f < static_cast<int>(m_files.size()); ++f) {
         const File &file = m_files[static_cast<size_t>(f)];
         for (int i = 0; i < static_cast<int>(file.faces.size()); ++i) {

@@ -8,6 +8,7 @@
 
 #include "platform/linux/FontFileNames.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -70,8 +71,11 @@ private:
         std::int64_t size = 0;
         std::int64_t mtime = 0;
         std::vector<FontFaceFacts> faces;
+        std::uint64_t seen = 0; // the last build that listed the file
     };
-    QHash<QString, CachedFacts> m_factsByPath;
+    // By the path's bytes as fontconfig lists them, so a look-up decodes nothing.
+    QHash<QByteArray, CachedFacts> m_factsByPath;
+    std::uint64_t m_generation = 0;
     bool m_diskCacheRead = false;
     QHash<QString, std::optional<MatchedFace>> m_matches;
 };

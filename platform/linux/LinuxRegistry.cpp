@@ -334,15 +334,18 @@ private:
     {
         m_values.clear();
         m_index.clear();
+        m_values.reserve(m_fonts.installedFontFiles().size());
+        m_index.reserve(qsizetype(m_fonts.installedFontFiles().size()));
         for (const LinuxFontServices::InstalledFontFile &file : m_fonts.installedFontFiles()) {
             const qsizetype slash = file.path.lastIndexOf(QLatin1Char('/'));
             const QStringView folder = slash == 0 ? QStringView(file.path).left(1) : QStringView(file.path).left(slash);
             const bool inFontsFolder = slash >= 0 && folder == m_fontsFolder;
             const QString data = inFontsFolder ? file.path.mid(slash + 1) : file.path;
             const QString name = file.fullNames + file.kindSuffix;
-            const auto found = m_index.constFind(caseFoldKey(name));
+            QString key = caseFoldKey(name);
+            const auto found = m_index.constFind(key);
             if (found == m_index.cend()) {
-                add(name, data, inFontsFolder);
+                add(std::move(key), name, data, inFontsFolder);
             } else if (inFontsFolder && !m_values[std::size_t(*found)].inFontsFolder) {
                 // One name, two files: as on the system this stands for, the
                 // name holds one file; the user's own install wins.
@@ -365,7 +368,7 @@ private:
                 continue;
             const auto found = m_index.constFind(key);
             if (found == m_index.cend())
-                add(*stored.name, stored.data, false);
+                add(key, *stored.name, stored.data, false);
             else
                 m_values[std::size_t(*found)].data = stored.data;
         }
@@ -386,9 +389,9 @@ private:
         return ::stat(encodePath(path).constData(), &info) != 0;
     }
 
-    void add(const QString &name, const std::optional<QString> &data, bool inFontsFolder)
+    void add(QString key, const QString &name, const std::optional<QString> &data, bool inFontsFolder)
     {
-        m_index.insert(caseFoldKey(name), int(m_values.size()));
+        m_index.insert(std::move(key), int(m_values.size()));
         m_values.push_back({name, data, inFontsFolder});
     }
 

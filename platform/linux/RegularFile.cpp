@@ -1,5 +1,6 @@
 #include "platform/linux/RegularFile.h"
 
+#include "platform/Files.h"
 #include "platform/PathCodec.h"
 
 #include <cerrno>
@@ -38,6 +39,14 @@ bool isRegularFile(const QString &path)
 {
     struct stat info;
     return !path.isEmpty() && ::stat(encodePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<FileStamp> fileStamp(const QString &path)
+{
+    struct stat info;
+    if (path.isEmpty() || ::stat(encodePath(path).constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return FileStamp{info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 bool writeAll(int fd, QByteArrayView bytes)
