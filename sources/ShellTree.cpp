@@ -24,15 +24,23 @@ const QString kRoot = QStringLiteral("/");
 // hang the tree, and a folder of many files costs an open each.
 class FolderIconProvider : public QAbstractFileIconProvider {
 public:
+    // Made once, on the interface thread: the model asks from its listing
+    // thread for every entry of a folder, and a fresh style icon for each
+    // would be decoded again for each.
+    FolderIconProvider()
+        : m_computer(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)),
+          m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)),
+          m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
+    {}
     QIcon icon(IconType type) const override
     {
         switch (type) {
         case Computer:
-            return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+            return m_computer;
         case Drive:
-            return QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+            return m_drive;
         default:
-            return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+            return m_folder;
         }
     }
     QIcon icon(const QFileInfo &info) const override { return icon(kindOf(info)); }
@@ -44,6 +52,7 @@ public:
 private:
     // The path only: no stat, no open.
     static IconType kindOf(const QFileInfo &info) { return info.filePath() == kRoot ? Drive : Folder; }
+    const QIcon m_computer, m_drive, m_folder;
 };
 
 // The folder model, read-only: a label may be edited on screen, but nothing
