@@ -149,15 +149,25 @@ BENCHMARK(BM_SamplesPaintOneScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 // One Page Down as the key delivers it, up to the painted screen: the caret
 // moves, the rows coming into view are measured and drawn, the view paints.
 struct PageStepper {
-    explicit PageStepper(int entries) : window(linkFolder(entries)) {}
+    explicit PageStepper(int entries) : window(linkFolder(entries)) { fromTheTop(); }
+    // The caret at the top, then one Page Down untimed: from the top row it
+    // only moves the caret to the page's last row, and the list does not
+    // scroll. Every timed step then scrolls a whole page.
+    void fromTheTop()
+    {
+        SamplesList &list = *window.form.fontbox;
+        list.setCaretIndex(0);
+        list.scrollToTop();
+        QApplication::processEvents();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(&list, &press);
+        QApplication::processEvents();
+    }
     double step(double &baseline)
     {
         SamplesList &list = *window.form.fontbox;
-        if (list.topIndex() + 2 * window.visibleRows() >= list.count()) {
-            list.setCaretIndex(0);
-            list.scrollToTop();
-            QApplication::processEvents();
-        }
+        if (list.topIndex() + 2 * window.visibleRows() >= list.count())
+            fromTheTop();
         // Every row that comes into view is new to the list, as in a long folder.
         list.clearSampleCache();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
