@@ -19,6 +19,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <chrono>
 
 using namespace typoscope;
@@ -110,7 +111,7 @@ void paint(CharacterGrid &grid, QImage &image)
 
 void BM_CharacterMapStartToFirstGrid(benchmark::State &state)
 {
-    double window = 0, baseline = 0;
+    std::vector<double> window, baseline;
     std::size_t characters = 0;
     // One start of each, untimed, first: the toolkit's own first-window work
     // (style, font database) is paid by any program and would otherwise fall
@@ -123,14 +124,14 @@ void BM_CharacterMapStartToFirstGrid(benchmark::State &state)
         map.show();
         paint(*map.grid(), image);
         if (timed)
-            window += std::chrono::duration<double>(Clock::now() - start).count();
+            window.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         characters = map.characters().all().size();
         start = Clock::now();
         Baseline minimal(map.grid()->viewport()->size());
         minimal.show();
         paint(minimal, baselineImage);
         if (timed)
-            baseline += std::chrono::duration<double>(Clock::now() - start).count();
+            baseline.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     };
     startBoth(false);
     QApplication::processEvents();
@@ -138,12 +139,18 @@ void BM_CharacterMapStartToFirstGrid(benchmark::State &state)
         startBoth(true);
         QApplication::processEvents();
     }
+    // Medians: a start of a few milliseconds is easily stretched by other
+    // work on the machine, and a mean would follow those outliers.
+    auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times.empty() ? 0.0 : times[times.size() / 2];
+    };
     state.counters["characters"] = double(characters);
-    state.counters["window_ms"] = 1e3 * window / double(state.iterations());
-    state.counters["baseline_ms"] = 1e3 * baseline / double(state.iterations());
-    state.counters["ratio"] = window / baseline;
+    state.counters["window_ms"] = 1e3 * median(window);
+    state.counters["baseline_ms"] = 1e3 * median(baseline);
+    state.counters["ratio"] = median(window) / median(baseline);
 }
-BENCHMARK(BM_CharacterMapStartToFirstGrid)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_CharacterMapStartToFirstGrid)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_CharacterMapScrollAllRows(benchmark::State &state)
 {

@@ -16,9 +16,31 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 namespace typoscope {
+
+// A selector as wide as a number of characters, whatever its items hold (a
+// font list may hold thousands). The toolkit's own policy for this builds
+// the item popup at once, which costs more than the rest of the window.
+class CharacterWideComboBox : public QComboBox {
+public:
+    explicit CharacterWideComboBox(int characters) : m_characters(characters) {}
+    QSize sizeHint() const override
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QFontMetrics metrics = fontMetrics();
+        const QSize text(metrics.horizontalAdvance(QLatin1Char('x')) * m_characters, metrics.height());
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int m_characters;
+};
 
 // The current character, large.
 class MagnifiedGlyph : public QWidget {
@@ -60,14 +82,10 @@ CharacterMapWindow::CharacterMapWindow(const QString &iniPath, const QString &pu
     auto *layout = new QVBoxLayout(central);
 
     auto *top = new QHBoxLayout;
-    m_fontSelector = new QComboBox;
+    m_fontSelector = new CharacterWideComboBox(28);
     m_fontSelector->setObjectName(QStringLiteral("fontSelector"));
-    m_fontSelector->setMinimumContentsLength(28);
-    m_fontSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_blockFilter = new QComboBox;
+    m_blockFilter = new CharacterWideComboBox(20);
     m_blockFilter->setObjectName(QStringLiteral("blockFilter"));
-    m_blockFilter->setMinimumContentsLength(20);
-    m_blockFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("U+4E00, a name or a character"));
