@@ -18,7 +18,7 @@ namespace typoscope {
 
 class GlyphCache {
 public:
-    // Enough for the labels' glyphs at every subpixel position, several times.
+    // Enough for the labels' glyphs at each of their quarter-pixel positions, many times.
     static constexpr std::size_t kDefaultBudget = 4 * 1024 * 1024;
 
     explicit GlyphCache(std::size_t budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
