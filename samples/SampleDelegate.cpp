@@ -45,12 +45,11 @@ void drawFocus(QPainter &painter, const QStyleOptionViewItem &option)
     painter.restore();
 }
 
-// How many columns from the left of the first lines hold anything but the
-// colour of the top-right pixel; the full width when a line ends in another
+// How many of the first width columns of the first lines hold anything but
+// the colour of the line's last pixel; the full width when a line ends in another
 // colour. blankLine is scratch for a line of that colour.
-int inkedWidth(const QImage &pixels, int lines, QRgb &blank, std::vector<QRgb> &blankLine)
+int inkedWidth(const QImage &pixels, int width, int lines, QRgb &blank, std::vector<QRgb> &blankLine)
 {
-    const int width = pixels.width();
     if (width <= 0 || lines <= 0)
         return width;
     blank = reinterpret_cast<const QRgb *>(pixels.constScanLine(0))[width - 1];
@@ -145,23 +144,31 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
                 if (m_canvas.isNull())
                     return false;
             }
-            const qsizetype lineBytes = m_canvas.bytesPerLine();
-            QImage canvas(m_canvas.bits(), pixels.width(), pixels.height(), lineBytes, format);
-            canvas.setDevicePixelRatio(pixelRatio);
-            // An opaque row is filled whole by its drawing, unless a
-            // fractional pixel ratio leaves an edge; a translucent one is
-            // blended onto the list's colour.
+            // An opaque row is filled whole by its drawing and drawn on the
+            // canvas itself, which keeps its paint engine between rows; with
+            // a fractional pixel ratio (an edge pixel left over) or
+            // translucent, on a view of the row's size filled with the
+            // list's colour.
             const bool opaque = format == QImage::Format_RGB32 && pixelRatio == std::floor(pixelRatio);
-            if (!opaque)
-                canvas.fill(m_settings.background());
+            QImage view;
+            QImage *target = &m_canvas;
+            if (opaque) {
+                m_canvas.setDevicePixelRatio(pixelRatio);
+            } else {
+                view = QImage(m_canvas.bits(), pixels.width(), pixels.height(), m_canvas.bytesPerLine(), format);
+                view.setDevicePixelRatio(pixelRatio);
+                view.fill(m_settings.background());
+                target = &view;
+            }
             {
-                QPainter painter(&canvas);
+                QPainter painter(target);
                 painter.setClipRect(QRect(0, 0, width, height));
                 const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row);
                 fresh.drawnHeight = drawn.height;
                 fresh.recordedFace = drawn.recordedFace;
                 fresh.sampleFace = m_lastSampleFace;
             }
+            const QImage &canvas = *target;
             // Drawn taller than it turned out to be: the rows below are cut off.
             const int kept = std::max(rowHeight, std::min(height, fresh.drawnHeight >= 0 ? fresh.drawnHeight : height));
             const int keptLines = std::min(pixels.height(), (QSize(width, kept) * pixelRatio).height());
@@ -170,7 +177,7 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             if (opaque) {
                 // Whole logical pixels, so that a paint copies whole device pixels.
                 const int ratio = static_cast<int>(pixelRatio);
-                const int inked = inkedWidth(canvas, keptLines, fresh.blank, m_blankLine);
+                const int inked = inkedWidth(canvas, pixels.width(), keptLines, fresh.blank, m_blankLine);
                 columns = std::min(pixels.width(), std::max(1, (inked + ratio - 1) / ratio * ratio));
             }
             fresh.pixels = QImage(columns, keptLines, format);
