@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace typoscope {
@@ -23,6 +24,8 @@ namespace {
 
 // The list's own font: Tahoma, 11 pixels high.
 constexpr int kListFontPixels = 11;
+// Fresh rows are drawn on a canvas kept up to this size.
+constexpr qsizetype kKeptCanvasBytes = qsizetype(16) << 20;
 
 TextFont makeFont(const QString &face, int pixelHeight, const QColor &color)
 {
@@ -138,12 +141,28 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             // Drawn on a canvas kept between rows (no allocation, and its
             // pixels stay in the processor's cache), then only the inked
             // columns are kept.
-            if (m_canvas.width() < pixels.width() || m_canvas.height() < pixels.height() ||
-                m_canvas.format() != format) {
-                m_canvas = QImage(pixels.expandedTo(m_canvas.size()), format);
-                if (m_canvas.isNull())
+            // A drawing that paints the list again from inside (none should)
+            // gets a canvas of its own.
+            QImage nested;
+            QImage &store = m_canvasInUse ? nested : m_canvas;
+            if (store.width() < pixels.width() || store.height() < pixels.height() || store.format() != format) {
+                store = QImage(pixels.expandedTo(store.size()), format);
+                if (store.isNull())
                     return false;
             }
+            const bool wasInUse = std::exchange(m_canvasInUse, true);
+            struct Release {
+                bool &inUse;
+                bool was;
+                QImage &store;
+                ~Release()
+                {
+                    inUse = was;
+                    // A very tall row's canvas is not held on to.
+                    if (store.sizeInBytes() > kKeptCanvasBytes)
+                        store = QImage();
+                }
+            } release{m_canvasInUse, wasInUse, store};
             // An opaque row is filled whole by its drawing and drawn on the
             // canvas itself, which keeps its paint engine between rows; with
             // a fractional pixel ratio (an edge pixel left over) or
@@ -151,11 +170,11 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             // list's colour.
             const bool opaque = format == QImage::Format_RGB32 && pixelRatio == std::floor(pixelRatio);
             QImage view;
-            QImage *target = &m_canvas;
+            QImage *target = &store;
             if (opaque) {
-                m_canvas.setDevicePixelRatio(pixelRatio);
+                store.setDevicePixelRatio(pixelRatio);
             } else {
-                view = QImage(m_canvas.bits(), pixels.width(), pixels.height(), m_canvas.bytesPerLine(), format);
+                view = QImage(store.bits(), pixels.width(), pixels.height(), store.bytesPerLine(), format);
                 view.setDevicePixelRatio(pixelRatio);
                 view.fill(m_settings.background());
                 target = &view;

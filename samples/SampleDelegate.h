@@ -61,6 +61,7 @@ private:
     SamplesList &m_list;
     bool m_cacheEnabled = true;
     mutable QImage m_canvas;
+    mutable bool m_canvasInUse = false;
     mutable std::vector<QRgb> m_blankLine;
 };
 
