@@ -690,10 +690,17 @@ void TMainForm::fontboxClick()
         LastClickedIndex = caret;
     if (selectedFolderNode().isValid())
         LastClickedFolderNode = selectedFolderNode();
-    lbinfo->setPlainText(installHintText());
     const QString path = fontbox->entries().entry(caret);
     setStatusPanelText(0, entryPositionText(path, caret, fontbox->count()));
-    const SelectionInfo info = selectionInfoFor(path, m_platform, *TTFinfo);
+    SelectionInfo info;
+    try {
+        info = selectionInfoFor(path, m_platform, *TTFinfo);
+    } catch (...) {
+        // The panel shows the install hint until the entry's lines replace
+        // it; set only when they do not come, so a caret step lays it out once.
+        lbinfo->setPlainText(installHintText());
+        throw;
+    }
     // The panel shows the lines; the widget keeps line feeds only.
     lbinfo->setPlainText(QString(info.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     if (info.namesShown)

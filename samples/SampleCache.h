@@ -35,10 +35,13 @@ struct SampleCacheKey {
 size_t qHash(const SampleCacheKey &key, size_t seed = 0);
 
 struct CachedSample {
-    QImage pixels;        // the whole row, opaque, at least as tall as the row it was drawn for
+    QImage pixels;        // the row from its left edge, at least as tall as the row it was drawn for
     int drawnHeight = -1; // the row height the drawing asked for; -1 when it asked none
     QString sampleFace;   // what the drawing recorded as the last sample face
     bool recordedFace = false;
+    // The row right of pixels is all this colour: a paint fills it, which
+    // costs less than copying it.
+    QRgb blank = 0;
 };
 
 class SampleCache {

@@ -15,13 +15,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace typoscope {
 namespace {
 
 // The list's own font: Tahoma, 11 pixels high.
 constexpr int kListFontPixels = 11;
+// Fresh rows are drawn on a canvas kept up to this size.
+constexpr qsizetype kKeptCanvasBytes = qsizetype(16) << 20;
 
 TextFont makeFont(const QString &face, int pixelHeight, const QColor &color)
 {
@@ -42,6 +46,34 @@ void drawFocus(QPainter &painter, const QStyleOptionViewItem &option)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
     painter.restore();
+}
+
+// How many of the first width columns of the first lines hold anything but
+// the colour of the line's last pixel; the full width when a line ends in another
+// colour. blankLine is scratch for a line of that colour.
+int inkedWidth(const QImage &pixels, int width, int lines, QRgb &blank, std::vector<QRgb> &blankLine)
+{
+    if (width <= 0 || lines <= 0)
+        return width;
+    blank = reinterpret_cast<const QRgb *>(pixels.constScanLine(0))[width - 1];
+    blankLine.assign(std::size_t(width), blank);
+    const QRgb *blanks = blankLine.data();
+    // Most lines end blank well before the widest ink found so far: one
+    // comparison of the whole tail settles them.
+    constexpr int kBlock = 64;
+    int inked = 0;
+    for (int y = 0; y < lines && inked < width; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        if (std::memcmp(line + inked, blanks, std::size_t(width - inked) * sizeof(QRgb)) == 0)
+            continue;
+        int x = width;
+        while (x - kBlock > inked && std::memcmp(line + x - kBlock, blanks, kBlock * sizeof(QRgb)) == 0)
+            x -= kBlock;
+        while (x > inked && line[x - 1] == blank)
+            --x;
+        inked = std::max(inked, x);
+    }
+    return inked;
 }
 
 } // namespace
@@ -106,35 +138,72 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
         const QImage::Format format = paintsOpaqueRows() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
         auto drawAt = [&](int height) {
             const QSize pixels = QSize(width, height) * pixelRatio;
-            const qsizetype lineBytes = qsizetype(pixels.width()) * 4;
-            auto *bytes = static_cast<uchar *>(std::malloc(std::size_t(lineBytes) * std::size_t(pixels.height())));
-            if (!bytes)
-                return false;
+            // Drawn on a canvas kept between rows (no allocation, and its
+            // pixels stay in the processor's cache), then only the inked
+            // columns are kept.
+            // A drawing that paints the list again from inside (none should)
+            // gets a canvas of its own.
+            QImage nested;
+            QImage &store = m_canvasInUse ? nested : m_canvas;
+            if (store.width() < pixels.width() || store.height() < pixels.height() || store.format() != format) {
+                store = QImage(pixels.expandedTo(store.size()), format);
+                if (store.isNull())
+                    return false;
+            }
+            const bool wasInUse = std::exchange(m_canvasInUse, true);
+            struct Release {
+                bool &inUse;
+                bool was;
+                QImage &store;
+                ~Release()
+                {
+                    inUse = was;
+                    // A very tall row's canvas is not held on to.
+                    if (store.sizeInBytes() > kKeptCanvasBytes)
+                        store = QImage();
+                }
+            } release{m_canvasInUse, wasInUse, store};
+            // An opaque row is filled whole by its drawing and drawn on the
+            // canvas itself, which keeps its paint engine between rows; with
+            // a fractional pixel ratio (an edge pixel left over) or
+            // translucent, on a view of the row's size filled with the
+            // list's colour.
+            const bool opaque = format == QImage::Format_RGB32 && pixelRatio == std::floor(pixelRatio);
+            QImage view;
+            QImage *target = &store;
+            if (opaque) {
+                store.setDevicePixelRatio(pixelRatio);
+            } else {
+                view = QImage(store.bits(), pixels.width(), pixels.height(), store.bytesPerLine(), format);
+                view.setDevicePixelRatio(pixelRatio);
+                view.fill(m_settings.background());
+                target = &view;
+            }
             {
-                QImage canvas(bytes, pixels.width(), pixels.height(), lineBytes, format);
-                canvas.setDevicePixelRatio(pixelRatio);
-                // An opaque row is filled whole by its drawing, unless a
-                // fractional pixel ratio leaves an edge; a translucent one is
-                // blended onto the list's colour.
-                if (format != QImage::Format_RGB32 || pixelRatio != std::floor(pixelRatio))
-                    canvas.fill(m_settings.background());
-                QPainter painter(&canvas);
+                QPainter painter(target);
                 painter.setClipRect(QRect(0, 0, width, height));
                 const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row);
                 fresh.drawnHeight = drawn.height;
                 fresh.recordedFace = drawn.recordedFace;
                 fresh.sampleFace = m_lastSampleFace;
             }
-            // Drawn taller than it turned out to be: the rows below are cut
-            // off without a copy.
+            const QImage &canvas = *target;
+            // Drawn taller than it turned out to be: the rows below are cut off.
             const int kept = std::max(rowHeight, std::min(height, fresh.drawnHeight >= 0 ? fresh.drawnHeight : height));
             const int keptLines = std::min(pixels.height(), (QSize(width, kept) * pixelRatio).height());
-            if (keptLines < pixels.height()) {
-                if (auto *shrunk = static_cast<uchar *>(std::realloc(bytes, std::size_t(lineBytes) * keptLines)))
-                    bytes = shrunk;
+            int columns = pixels.width();
+            fresh.blank = 0;
+            if (opaque) {
+                // Whole logical pixels, so that a paint copies whole device pixels.
+                const int ratio = static_cast<int>(pixelRatio);
+                const int inked = inkedWidth(canvas, pixels.width(), keptLines, fresh.blank, m_blankLine);
+                columns = std::min(pixels.width(), std::max(1, (inked + ratio - 1) / ratio * ratio));
             }
-            fresh.pixels = QImage(
-                bytes, pixels.width(), keptLines, lineBytes, format, [](void *memory) { std::free(memory); }, bytes);
+            fresh.pixels = QImage(columns, keptLines, format);
+            if (fresh.pixels.isNull())
+                return false;
+            for (int y = 0; y < keptLines; ++y)
+                std::memcpy(fresh.pixels.scanLine(y), canvas.constScanLine(y), std::size_t(columns) * 4);
             fresh.pixels.setDevicePixelRatio(pixelRatio);
             return true;
         };
@@ -184,8 +253,15 @@ void SampleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         painter->fillRect(option.rect, m_list.viewport()->palette().brush(m_list.viewport()->backgroundRole()));
         return;
     }
-    painter->drawImage(QPointF(option.rect.topLeft()), drawn->pixels,
-                       QRectF(QPointF(0, 0), QSizeF(option.rect.size()) * drawn->pixels.devicePixelRatio()));
+    const QRect &area = option.rect;
+    const qreal kept = drawn->pixels.devicePixelRatio();
+    const int inked = std::min(area.width(), static_cast<int>(std::ceil(drawn->pixels.width() / kept)));
+    if (inked > 0)
+        painter->drawImage(QPointF(area.topLeft()), drawn->pixels,
+                           QRectF(QPointF(0, 0), QSizeF(inked, area.height()) * kept));
+    if (inked < area.width())
+        painter->fillRect(QRect(area.left() + inked, area.top(), area.width() - inked, area.height()),
+                          QColor::fromRgb(drawn->blank));
     painter->save();
     painter->setClipRect(option.rect, Qt::IntersectClip);
     drawFocus(*painter, option);

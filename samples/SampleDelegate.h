@@ -9,9 +9,11 @@
 #include "samples/SampleCache.h"
 
 #include <QColor>
+#include <QImage>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <vector>
 
 namespace typoscope {
 
@@ -58,6 +60,9 @@ private:
     QString &m_lastSampleFace;
     SamplesList &m_list;
     bool m_cacheEnabled = true;
+    mutable QImage m_canvas;
+    mutable bool m_canvasInUse = false;
+    mutable std::vector<QRgb> m_blankLine;
 };
 
 } // namespace typoscope

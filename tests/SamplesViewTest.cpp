@@ -1,4 +1,5 @@
 #include "platform/PathCodec.h"
+#include "samples/ColorGrid.h"
 #include "samples/FontEntryModel.h"
 #include "samples/SampleDelegate.h"
 #include "samples/SampleRules.h"
@@ -179,6 +180,38 @@ TEST(SamplesView, ACopiedRowLooksExactlyLikeAFreshlyDrawnOne)
     // A copied row still records its face as the last sample face.
     EXPECT_EQ(harness.form->LastSampleFace, directFace);
     EXPECT_EQ(harness.platform.fonts().loadedResourceCount(), 0);
+}
+
+TEST(SamplesView, AKeptRowCopiedUpToItsInkAndFilledBeyondLooksExactlyLikeAFreshOne)
+{
+    // Kept rows hold only their inked columns; the paint fills the rest. A
+    // wide window (short ink), a narrow one (labels cut at the right edge),
+    // a coloured list, and the selected and focused caret row.
+    struct Case {
+        int width;
+        int background; // the colour grid's index
+    };
+    const QString folder = mixedFolder();
+    for (const Case &scene : {Case{1400, 15}, Case{420, 15}, Case{900, 3}}) {
+        SCOPED_TRACE(testing::Message() << scene.width << " px wide, background " << scene.background);
+        MainFormHarness harness;
+        harness.form->resize(scene.width, 700);
+        harness.form->findChild<ColorGrid *>(QStringLiteral("fontboxcolors"))->setBackgroundIndex(scene.background);
+        harness.openFolder(folder);
+        SamplesList *list = harness.form->fontbox;
+        list->setFocus();
+        list->setCaretIndex(2);
+        list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select);
+        auto *drawing = static_cast<SampleDelegate *>(list->itemDelegate());
+        drawing->setCacheEnabled(false);
+        harness.paintList();
+        const QImage direct = harness.paintList();
+        drawing->setCacheEnabled(true);
+        list->clearSampleCache();
+        EXPECT_TRUE(harness.paintList() == direct); // drawn and kept
+        EXPECT_GT(list->sampleCache().size(), 0);
+        EXPECT_TRUE(harness.paintList() == direct); // copied and filled
+    }
 }
 
 TEST(SamplesView, ARowDrawnBeforeItsHeightIsKnownLooksExactlyLikeOneDrawnStraightOntoTheList)

@@ -1,9 +1,12 @@
 #include "platform/linux/GlyphCache.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace typoscope {
 namespace {
 
-// What an entry costs beside its pixels: list node, hash node, bookkeeping.
+// What an entry costs beside its pixels: its hash node and bookkeeping.
 constexpr std::size_t kEntryOverhead = 128;
 
 std::size_t cost(const GlyphCache::Glyph &glyph)
@@ -32,35 +35,53 @@ std::uint32_t GlyphCache::faceId(const QString &path, int faceIndex, std::int64_
 
 const GlyphCache::Glyph *GlyphCache::find(const Key &key)
 {
-    const auto found = m_index.find(key);
-    if (found == m_index.end())
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end())
         return nullptr;
-    m_recent.splice(m_recent.begin(), m_recent, found->second);
-    return &found->second->glyph;
+    found->second.used = ++m_clock;
+    return &found->second.glyph;
 }
 
 const GlyphCache::Glyph &GlyphCache::insert(const Key &key, Glyph glyph)
 {
-    if (const auto found = m_index.find(key); found != m_index.end()) {
-        m_bytes -= cost(found->second->glyph);
-        m_recent.erase(found->second);
-        m_index.erase(found);
+    const std::size_t added = cost(glyph);
+    auto [it, fresh] = m_entries.try_emplace(key);
+    if (!fresh)
+        m_bytes -= cost(it->second.glyph);
+    it->second.glyph = std::move(glyph);
+    it->second.used = ++m_clock;
+    m_bytes += added;
+    if (m_bytes > m_budget) {
+        evict(key);
+        it = m_entries.find(key);
     }
-    m_bytes += cost(glyph);
-    m_recent.push_front({key, std::move(glyph)});
-    m_index.emplace(key, m_recent.begin());
-    while (m_bytes > m_budget && m_recent.size() > 1) {
-        m_bytes -= cost(m_recent.back().glyph);
-        m_index.erase(m_recent.back().key);
-        m_recent.pop_back();
+    return it->second.glyph;
+}
+
+void GlyphCache::evict(const Key &kept)
+{
+    // Down to three quarters of the budget at once, so that a full cache
+    // does not sort its glyphs again for every glyph it takes in.
+    std::vector<std::pair<std::uint64_t, Key>> byAge;
+    byAge.reserve(m_entries.size());
+    for (const auto &[key, entry] : m_entries) {
+        if (!(key == kept))
+            byAge.emplace_back(entry.used, key);
     }
-    return m_recent.front().glyph;
+    std::sort(byAge.begin(), byAge.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const std::size_t target = m_budget - m_budget / 4;
+    for (const auto &[used, key] : byAge) {
+        if (m_bytes <= target)
+            break;
+        const auto found = m_entries.find(key);
+        m_bytes -= cost(found->second.glyph);
+        m_entries.erase(found);
+    }
 }
 
 void GlyphCache::clear()
 {
-    m_index.clear();
-    m_recent.clear();
+    m_entries.clear();
     m_faces.clear();
     m_bytes = 0;
 }

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <list>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -19,7 +18,7 @@ namespace typoscope {
 
 class GlyphCache {
 public:
-    // Enough for the labels' glyphs at every subpixel position, several times.
+    // Enough for the labels' glyphs at each of their quarter-pixel positions, many times.
     static constexpr std::size_t kDefaultBudget = 4 * 1024 * 1024;
 
     explicit GlyphCache(std::size_t budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
@@ -62,13 +61,17 @@ private:
         std::size_t operator()(const Key &key) const;
     };
     struct Entry {
-        Key key;
         Glyph glyph;
+        std::uint64_t used = 0; // when it was last drawn
     };
+    // Drops the least recently drawn glyphs, keeping the one at kept.
+    void evict(const Key &kept);
+
     std::size_t m_budget;
     std::size_t m_bytes = 0;
-    std::list<Entry> m_recent; // most recently drawn first
-    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
+    std::uint64_t m_clock = 0;
+    // A look-up touches one node: a hit only stamps it, with no list to reorder.
+    std::unordered_map<Key, Entry, KeyHash> m_entries;
     std::map<std::tuple<QString, int, std::int64_t, std::int64_t>, std::uint32_t> m_faces;
 };
 

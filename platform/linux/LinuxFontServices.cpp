@@ -248,8 +248,8 @@ LinuxFontServices::OpenInstalledFace *LinuxFontServices::installedFace(const QSt
 CachedFace LinuxFontServices::cachedFace(const OpenInstalledFace &face)
 {
     if (!m_cachingGlyphs)
-        return {};
-    return {&m_glyphs, face.glyphCacheId};
+        return {nullptr, 0, true};
+    return {&m_glyphs, face.glyphCacheId, true};
 }
 
 const std::vector<LinuxFontServices::InstalledFontFile> &LinuxFontServices::installedFontFiles()

@@ -37,6 +37,8 @@ constexpr double kSlant = 0.2126;
 // it again costs time.
 constexpr double kMaxCachedPpem = 128.0;
 constexpr int kMaxCachedGlyphPixels = 256 * 1024;
+// A quarter pixel in 26.6.
+constexpr long kQuarter = 16;
 
 struct SizeSetup {
     bool ok = false;
@@ -524,7 +526,9 @@ bool rasteriseLine(const LineFace &line, const std::vector<PlacedGlyph> &placed,
                    const InkReach &reach, CachedFace cached, LineImage &out)
 {
     const SizeSetup &setup = line.setup;
-    const bool caching = cached.cache && !setup.bitmapFont && setup.outlineScale == 1.0 && setup.ppem <= kMaxCachedPpem;
+    const bool quarters =
+        cached.quarterPixels && !setup.bitmapFont && setup.outlineScale == 1.0 && setup.ppem <= kMaxCachedPpem;
+    const bool caching = quarters && cached.cache;
     GlyphCache::Key key;
     key.face = cached.id;
     key.charSize = static_cast<std::int32_t>(setup.charSize);
@@ -538,8 +542,15 @@ bool rasteriseLine(const LineFace &line, const std::vector<PlacedGlyph> &placed,
         const double y = glyph.y - area.top();
         if (x + reach.right < 0 || x + reach.left > width || y + reach.bottom < 0 || y + reach.top > rows)
             continue; // nothing of it can be seen: not even loaded
-        const long penX = std::lround(x * 64);
-        const long penY = std::lround((rows - y) * 64);
+        long penX = std::lround(x * 64);
+        long penY = std::lround((rows - y) * 64);
+        if (quarters) {
+            // As other renderers place small text: a label's glyphs then
+            // fit in a few kept entries each, which stay in the processor's
+            // cache.
+            penX = (penX + kQuarter / 2) & ~(kQuarter - 1);
+            penY = (penY + kQuarter / 2) & ~(kQuarter - 1);
+        }
         if (caching) {
             // Cached glyphs are keyed by their pen position within its pixel,
             // so each one is drawn exactly as it would have been rendered.

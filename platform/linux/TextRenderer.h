@@ -28,6 +28,9 @@ struct LineStyle {
 struct CachedFace {
     GlyphCache *cache = nullptr;
     std::uint32_t id = 0; // GlyphCache::faceId() of the face
+    // An installed face: its glyphs at sizes that can be kept sit on quarter
+    // pixels, whether a cache keeps them or not.
+    bool quarterPixels = false;
 };
 
 // The shaping buffer and the pixels of the line being drawn, reused by every
