@@ -149,7 +149,11 @@ BENCHMARK(BM_SamplesPaintOneScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 // One Page Down as the key delivers it, up to the painted screen: the caret
 // moves, the rows coming into view are measured and drawn, the view paints.
 struct PageStepper {
-    explicit PageStepper(int entries) : window(linkFolder(entries)) { fromTheTop(); }
+    explicit PageStepper(int entries) : window(linkFolder(entries))
+    {
+        window.form.fontbox->clearSampleCache();
+        fromTheTop();
+    }
     // The caret at the top, then one Page Down untimed: from the top row it
     // only moves the caret to the page's last row, and the list does not
     // scroll. Every timed step then scrolls a whole page.
@@ -166,10 +170,14 @@ struct PageStepper {
     double step(double &baseline)
     {
         SamplesList &list = *window.form.fontbox;
-        if (list.topIndex() + 2 * window.visibleRows() >= list.count())
+        // Every row that comes into view is new to the list, as in a long
+        // folder: paging on, it never was on screen; back at the top, the
+        // rows kept from the last round are forgotten. The row half shown at
+        // the bottom of a page stays kept, as it does for the user.
+        if (list.topIndex() + 2 * window.visibleRows() >= list.count()) {
+            list.clearSampleCache();
             fromTheTop();
-        // Every row that comes into view is new to the list, as in a long folder.
-        list.clearSampleCache();
+        }
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         const auto start = Clock::now();
         QApplication::sendEvent(&list, &press);
