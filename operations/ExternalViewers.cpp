@@ -59,13 +59,8 @@ QString ExternalViewers::entrySampleFace(const QString &path)
 
 void ExternalViewers::charmapExecute(QWidget *owner, const QString &caretEntry)
 {
-    const OsVersionRecord version = m_platform.versionRecord();
-    if (version.majorVersion >= 6 && !m_platform.isProcessElevated()) {
-        m_platform.beep();
-        m_platform.messageBox(owner, MessageKind::Information, MessageButtons::Ok, kInstallCaption,
-                              kRunAsAdministratorText);
+    if (!elevationAllows(m_platform, owner))
         return;
-    }
     ExternalPrograms &programs = m_platform.externalPrograms();
     try {
         const bool running = FindTopWindowByTitle();

@@ -103,6 +103,15 @@ bool PermanentInstall::sameBytes(const QString &a, const QString &b)
     return true;
 }
 
+bool elevationAllows(Platform &platform, QWidget *owner)
+{
+    if (platform.versionRecord().majorVersion < 6 || platform.isProcessElevated())
+        return true;
+    platform.beep();
+    platform.messageBox(owner, MessageKind::Information, MessageButtons::Ok, kInstallCaption, kRunAsAdministratorText);
+    return false;
+}
+
 void PermanentInstall::error(QWidget *owner, const QString &text)
 {
     m_platform.messageBox(owner, MessageKind::Error, MessageButtons::Ok, kInstallCaption, text);
@@ -111,13 +120,8 @@ void PermanentInstall::error(QWidget *owner, const QString &text)
 void PermanentInstall::execute(QWidget *owner, int entryCount, int caretIndex, const QString &caretEntry,
                                const std::function<void()> &repaint)
 {
-    const OsVersionRecord version = m_platform.versionRecord();
-    if (version.majorVersion >= 6 && !m_platform.isProcessElevated()) {
-        m_platform.beep();
-        m_platform.messageBox(owner, MessageKind::Information, MessageButtons::Ok, kInstallCaption,
-                              kRunAsAdministratorText);
+    if (!elevationAllows(m_platform, owner))
         return;
-    }
     if (entryCount == 0 || caretIndex < 0)
         return;
     const QString path = caretEntry;
@@ -153,7 +157,7 @@ void PermanentInstall::execute(QWidget *owner, int entryCount, int caretIndex, c
     }
 
     // The write also brings fontconfig up to date with the copied file.
-    const QString *keyPath = fontsKeyPath(version.platformId);
+    const QString *keyPath = fontsKeyPath(m_platform.versionRecord().platformId);
     std::unique_ptr<RegistryKey> key =
         keyPath ? m_platform.registry().openKey(RegistryRoot::LocalMachine, *keyPath, false) : nullptr;
     if (!key || !key->writeString(valueName, fileName)) {

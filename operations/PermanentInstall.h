@@ -24,6 +24,10 @@ inline const QString kAlreadyInstalledText = QStringLiteral("This or similar fon
 inline const QString kRunAsAdministratorText = QStringLiteral(
     "Please run \"Typoscope\" as Administrator (Right click on \"Typoscope\" icon-Run as Administrator)");
 
+// Commands that change the system's fonts ask for an elevated process where
+// the system requires one: false after saying so with a beep and a message.
+bool elevationAllows(Platform &platform, QWidget *owner);
+
 // The update rule: a caret entry whose upper-cased extension is ".TTF".
 bool installFontEnabled(int entryCount, const QString &caretEntry);
 
