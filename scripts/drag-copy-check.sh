@@ -8,16 +8,8 @@
 # Usage: drag-copy-check.sh [--no-build] [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "${1:-}" = "--no-build" ]; then
-  shift
-else
-  bash scripts/setup.sh
-  bash scripts/build.sh typoscope
-fi
+source scripts/check-start.sh "typoscope" "$@"
 program="${TYPOSCOPE_PROGRAM:-$PWD/build/typoscope}"
-out="${1:-$PWD/out}"
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
 # Under /var/tmp, whose few siblings keep the folders in the tree's first screen.
 root=$(mktemp -d /var/tmp/typoscope-drag-XXXXXX)
 trap 'rm -rf "$root"' EXIT

@@ -7,10 +7,8 @@
 # Usage: install-check.sh [--no-build] [output folder]   (needs xdotool)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "${1:-}" = "--no-build" ]; then shift; else bash scripts/setup.sh; bash scripts/build.sh typoscope; fi
+source scripts/check-start.sh "typoscope" "$@"
 program="${TYPOSCOPE_PROGRAM:-$PWD/build/typoscope}"
-out="${1:-$PWD/out}"
-mkdir -p "$out"
 root=$(mktemp -d /tmp/typoscope-install-XXXXXX)
 trap 'rm -rf "$root"' EXIT
 home="$root/home"

@@ -6,15 +6,8 @@
 # Usage: screenshot-check.sh [--no-build] [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "${1:-}" = "--no-build" ]; then
-  shift
-else
-  bash scripts/setup.sh
-  bash scripts/build.sh typoscope
-fi
+source scripts/check-start.sh "typoscope" "$@"
 program="${TYPOSCOPE_PROGRAM:-$PWD/build/typoscope}"
-out="${1:-$PWD/out}"
-mkdir -p "$out"
 root=$(mktemp -d /tmp/typoscope-shot-XXXXXX)
 trap 'rm -rf "$root"' EXIT
 

@@ -7,16 +7,8 @@
 # Usage: viewers-check.sh [--no-build] [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "${1:-}" = "--no-build" ]; then
-  shift
-else
-  bash scripts/setup.sh
-  bash scripts/build.sh
-fi
+source scripts/check-start.sh "" "$@"
 bin="${TYPOSCOPE_BIN:-$PWD/build}"
-out="${1:-$PWD/out}"
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
 root=$(mktemp -d /tmp/typoscope-viewers-XXXXXX)
 trap 'rm -rf "$root"' EXIT
 
