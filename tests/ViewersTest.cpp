@@ -80,6 +80,8 @@ protected:
         platform->windowsFolder = TestEnvironment::makeFolder(QStringLiteral("no-helpers"));
         platform->recordShell = true;
         harness = std::make_unique<MainFormHarness>(std::move(owned));
+        // Each test starts on an empty list, whatever folder an earlier window left as the last one.
+        harness->openFolder(TestEnvironment::makeFolder(QStringLiteral("nothing-to-show")));
         folder = TestEnvironment::makeFolder(QStringLiteral("DejaVu copies"));
         for (const char *name : {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSans.ttf"})
             QFile::copy(debianFont(QLatin1String(name)), folder + QLatin1Char('/') + QLatin1String(name));
@@ -94,7 +96,7 @@ protected:
     // Opens the folder with the caret on the named file.
     void caretOn(const QString &name)
     {
-        if (form().fontbox->count() == 0)
+        if (form().CurrentFolder() != folder)
             harness->openFolder(folder);
         for (int row = 0; row < form().fontbox->count(); ++row) {
             if (form().fontbox->entries().entry(row).endsWith(QLatin1Char('/') + name))
