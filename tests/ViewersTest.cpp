@@ -12,6 +12,7 @@
 #include "platform/FontFace.h"
 #include "platform/FontPublication.h"
 #include "platform/HelperSession.h"
+#include "platform/PathCodec.h"
 #include "platform/UnicodeData.h"
 #include "platform/linux/LinuxExternalPrograms.h"
 #include "platform/linux/SessionFontPublisher.h"
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace typoscope;
@@ -311,6 +313,23 @@ TEST(ViewersFontView, ShowsTheSheetOfTheFileAndExitsNonZeroOnAnUnreadableOne)
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_NE(process.exitCode() == 0 && process.exitStatus() == QProcess::NormalExit, true);
+}
+
+TEST(ViewersFontView, AFileNamedInBytesThatAreNotUtf8IsShown)
+{
+    const QByteArray path = encodePath(TestEnvironment::makeFolder(QStringLiteral("fontview-bytes"))) + "/caf\xE9.ttf";
+    RemovedAtExit cleanup(decodePath(path));
+    QFile source(debianFont(QStringLiteral("DejaVuSans.ttf")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    FILE *out = std::fopen(path.constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out), std::size_t(bytes.size()));
+    std::fclose(out);
+    RecordingPlatform platform;
+    FontViewWindow window(platform, decodePath(path), 0);
+    ASSERT_TRUE(window.loaded());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("DejaVu Sans - Font Viewer"));
 }
 
 TEST(ViewersFontView, TypeOnePairAndCollectionFaces)

@@ -1,11 +1,12 @@
 #include "platform/FontFace.h"
 
+#include "platform/PathCodec.h"
+
 #include "platform/linux/FontFileNames.h"
 #include "platform/linux/FreeTypeSupport.h"
 #include "platform/linux/LoadedFontTable.h"
 #include "platform/linux/TextRenderer.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace typoscope {
 
@@ -135,10 +137,11 @@ std::unique_ptr<FontFace> FontFace::open(const QString &path, int faceIndex, QSt
         outline = type1->outlinePath;
         metrics = type1->metricsPath;
     }
-    const QFileInfo info(outline);
-    if (!info.exists())
+    // By the path's own bytes: a name that is not UTF-8 names its file too.
+    struct stat info;
+    if (::stat(encodePath(outline).constData(), &info) != 0)
         return fail(QStringLiteral("The file does not exist."));
-    if (info.isDir())
+    if (S_ISDIR(info.st_mode))
         return fail(QStringLiteral("This is a folder, not a font file."));
     const auto file = freetype::FontFile::open(outline);
     if (!file)
