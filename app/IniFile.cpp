@@ -208,8 +208,23 @@ bool IniFile::load(const QString &fileName)
                                            : QStringLiteral("it is not a regular file");
         return false;
     }
-    QByteArray data = file.read(kMaxFileSize);
-    bool complete = file.error() == QFileDevice::NoError && file.atEnd();
+    // Read what the file holds, not the limit: a buffer of the limit's size
+    // costs more than reading a settings file of a few kilobytes.
+    QByteArray data;
+    bool complete = true;
+    qint64 expected = std::clamp<qint64>(file.size(), 0, kMaxFileSize);
+    while (data.size() < kMaxFileSize) {
+        const qint64 chunk = std::min<qint64>(kMaxFileSize - data.size(), std::max<qint64>(expected - data.size(), 4096));
+        const qsizetype before = data.size();
+        data.resize(before + qsizetype(chunk));
+        const qint64 got = file.read(data.data() + before, chunk);
+        data.resize(before + qsizetype(std::max<qint64>(got, 0)));
+        if (got < 0)
+            complete = false;
+        if (got <= 0)
+            break;
+        expected = std::max<qint64>(expected, data.size() + 4096);
+    }
     if (complete && data.size() == kMaxFileSize) {
         char probe;
         complete = file.read(&probe, 1) == 0;

@@ -42,6 +42,28 @@ private:
     int m_characters;
 };
 
+// The width of the column beside the grid.
+constexpr int kSideWidth = 160;
+
+// The current character's code point, name and glyph index. It keeps a
+// fixed size of a few lines so that laying out the window never has to lay
+// out its text (the longest character names wrap to five lines).
+class CharacterDetails : public QLabel {
+public:
+    static constexpr int kLines = 8;
+    CharacterDetails()
+    {
+        setObjectName(QStringLiteral("details"));
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    QSize sizeHint() const override { return QSize(kSideWidth, fontMetrics().lineSpacing() * kLines); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return false; }
+};
+
 // The current character, large.
 class MagnifiedGlyph : public QWidget {
 public:
@@ -49,7 +71,7 @@ public:
     explicit MagnifiedGlyph(QWidget *parent = nullptr) : QWidget(parent)
     {
         setObjectName(QStringLiteral("magnified"));
-        setFixedSize(160, 160);
+        setFixedSize(kSideWidth, kSideWidth);
     }
     void show(FontFace *face, int glyph)
     {
@@ -102,12 +124,7 @@ CharacterMapWindow::CharacterMapWindow(const QString &iniPath, const QString &pu
     middle->addWidget(m_grid, 1);
     auto *side = new QVBoxLayout;
     m_magnified = new MagnifiedGlyph;
-    m_details = new QLabel;
-    m_details->setObjectName(QStringLiteral("details"));
-    m_details->setTextFormat(Qt::PlainText);
-    m_details->setWordWrap(true);
-    m_details->setFixedWidth(160);
-    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_details = new CharacterDetails;
     side->addWidget(m_magnified);
     side->addWidget(m_details);
     side->addStretch(1);
