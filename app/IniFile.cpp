@@ -214,7 +214,8 @@ bool IniFile::load(const QString &fileName)
     bool complete = true;
     qint64 expected = std::clamp<qint64>(file.size(), 0, kMaxFileSize);
     while (data.size() < kMaxFileSize) {
-        const qint64 chunk = std::min<qint64>(kMaxFileSize - data.size(), std::max<qint64>(expected - data.size(), 4096));
+        const qint64 chunk =
+            std::min<qint64>(kMaxFileSize - data.size(), std::max<qint64>(expected - data.size(), 4096));
         const qsizetype before = data.size();
         data.resize(before + qsizetype(chunk));
         const qint64 got = file.read(data.data() + before, chunk);
