@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 
 #include <hb-ft.h>
 #include <hb.h>
@@ -81,8 +83,9 @@ Fixture &fixture()
     return f;
 }
 
-// What a minimal program does to show one line from one file.
-std::uint64_t baselineLine(FT_Library library, const BenchFile &file)
+// What a minimal program does to show one line from one file: open it, shape
+// the text, render each glyph and draw its coverage where HarfBuzz places it.
+std::uint64_t baselineLine(FT_Library library, const BenchFile &file, QPainter &painter, QPoint origin)
 {
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.outline.constData(), 0, &face) != 0)
@@ -100,9 +103,23 @@ std::uint64_t baselineLine(FT_Library library, const BenchFile &file)
         hb_shape(font, buffer, nullptr, 0);
         unsigned count = 0;
         const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+        const int baseline = origin.y() + static_cast<int>(face->size->metrics.ascender >> 6);
+        FT_Pos pen = FT_Pos(origin.x()) * 64;
         for (unsigned i = 0; i < count; ++i) {
-            if (FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER) == 0)
-                ink += face->glyph->bitmap.rows * face->glyph->bitmap.width;
+            if (FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER) == 0) {
+                const FT_GlyphSlot slot = face->glyph;
+                const FT_Bitmap &bitmap = slot->bitmap;
+                ink += bitmap.rows * bitmap.width;
+                if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.width > 0 && bitmap.rows > 0) {
+                    const QImage coverage(bitmap.buffer, int(bitmap.width), int(bitmap.rows), bitmap.pitch,
+                                          QImage::Format_Alpha8);
+                    painter.drawImage(QPoint(int((pen + positions[i].x_offset) >> 6) + slot->bitmap_left,
+                                             baseline - int(positions[i].y_offset >> 6) - slot->bitmap_top),
+                                      coverage);
+                }
+            }
+            pen += positions[i].x_advance;
         }
         hb_buffer_destroy(buffer);
         hb_font_destroy(font);

@@ -2,11 +2,13 @@
 // The font files the benchmarks draw (fixtures made here, and every font of
 // /usr/share/fonts) and the baseline they are measured against: what a
 // minimal program does to show one line from one file (FreeType open,
-// HarfBuzz shape, rasterise).
+// HarfBuzz shape, rasterise, draw).
 
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QByteArray>
+#include <QPainter>
+#include <QPoint>
 #include <QString>
 
 #include <ft2build.h>
@@ -40,7 +42,8 @@ struct Fixture {
 // Built once per run.
 Fixture &fixture();
 
-// Shapes and rasterises the sample line at 20 points; returns the ink area.
-std::uint64_t baselineLine(FT_Library library, const BenchFile &file);
+// Shapes and rasterises the sample line at 20 points and draws it with its
+// top left at origin, in black; returns the ink area.
+std::uint64_t baselineLine(FT_Library library, const BenchFile &file, QPainter &painter, QPoint origin);
 
 } // namespace typoscope::bench

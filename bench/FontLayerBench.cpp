@@ -3,7 +3,7 @@
 // existence check, the label line, the icon, the sample line at 20 points,
 // the unload, and for a Type 1 pair the search for its outline file; against
 // a minimal program doing only FreeType open + HarfBuzz shape + rasterise of
-// the same line from the same files. TrueType, OpenType and Type 1 pairs are
+// the same line from the same files, drawn on a cleared row of the same size. TrueType, OpenType and Type 1 pairs are
 // measured apart. Both run interleaved in every iteration; the result carries
 // the cost per file of each and their ratio.
 //
@@ -78,12 +78,23 @@ public:
         option.state = QStyle::State_Enabled;
         m_delegate->paint(&painter, option, m_list.entries().index(row, 0));
     }
+    // The baseline on a row of the same size: cleared, then the line drawn.
+    std::uint64_t paintBaseline(int row, FT_Library library, const BenchFile &file)
+    {
+        Row &target = m_rows[static_cast<size_t>(row)];
+        const int height = m_list.entries().rowHeight(row);
+        if (target.baseline.height() != height)
+            target.baseline = QImage(kRowWidth, height, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&target.baseline);
+        painter.fillRect(target.baseline.rect(), Qt::white);
+        return baselineLine(library, file, painter, QPoint(4, 20));
+    }
     int count() const { return static_cast<int>(m_rows.size()); }
 
 private:
     static constexpr int kRowWidth = 1000;
     struct Row {
-        QImage image;
+        QImage image, baseline;
     };
     SamplesList m_list;
     InstalledFontTable m_installed;
@@ -106,13 +117,13 @@ void BM_FontLayerEntryAgainstBaseline(benchmark::State &state)
     }
     EntryPainter entries(all.platform, files);
     for (int row = 0; row < entries.count(); ++row) // warm: the label faces, the page cache, the row heights
-        entries.paint(row), baselineLine(all.library, files[static_cast<size_t>(row)]);
+        entries.paint(row), entries.paintBaseline(row, all.library, files[static_cast<size_t>(row)]);
     using Clock = std::chrono::steady_clock;
     Clock::duration baseline{}, entry{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        for (const BenchFile &file : files)
-            benchmark::DoNotOptimize(baselineLine(all.library, file));
+        for (int row = 0; row < entries.count(); ++row)
+            benchmark::DoNotOptimize(entries.paintBaseline(row, all.library, files[static_cast<size_t>(row)]));
         const auto t1 = Clock::now();
         for (int row = 0; row < entries.count(); ++row)
             entries.paint(row);

@@ -3,7 +3,8 @@
 // does it), scrolling page by page through 2,000 entries, and one page step in
 // a folder of 50,000 entries next to one in a folder of 100. Each reports its
 // cost next to the font layer's baseline (a minimal FreeType + HarfBuzz line
-// from the same files, for as many rows as came into view) in the same run,
+// from the same files for each row that came into view, drawn where the row
+// lies on a cleared screen of the viewport's size) in the same run,
 // and the scroll reports the process's memory after scrolling next to before.
 #include "BenchFonts.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
@@ -67,6 +69,24 @@ long residentKilobytes()
     return 0;
 }
 
+// The minimal program showing the same lines: a screen of the viewport's
+// size cleared, and each file's line drawn where its row lies.
+double baselineFor(const std::vector<QRect> &rows, QSize screen)
+{
+    const auto files = distinctFiles();
+    static QImage image;
+    const auto start = Clock::now();
+    if (image.size() != screen)
+        image = QImage(screen, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), Qt::white);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        benchmark::DoNotOptimize(
+            baselineLine(fixture().library, *files[i % files.size()], painter, rows[i].topLeft() + QPoint(4, 20)));
+    painter.end();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 struct ListWindow {
     explicit ListWindow(const QString &folder) : form(fixture().platform)
     {
@@ -84,18 +104,20 @@ struct ListWindow {
         viewport->render(&image);
         return visibleRows();
     }
-    int visibleRows() const
+    int visibleRows() const { return static_cast<int>(visibleRects().size()); }
+    std::vector<QRect> visibleRects() const
     {
         const QWidget *viewport = form.fontbox->viewport();
-        int visible = 0;
+        std::vector<QRect> visible;
         for (int row = form.fontbox->topIndex(); row < form.fontbox->count(); ++row) {
             const QRect rect = form.fontbox->visualRect(form.fontbox->model()->index(row, 0));
             if (!rect.intersects(viewport->rect()))
                 break;
-            ++visible;
+            visible.push_back(rect);
         }
         return visible;
     }
+    double baseline() const { return baselineFor(visibleRects(), form.fontbox->viewport()->size()); }
     // Rows take their drawn heights at the next layout.
     void settle()
     {
@@ -107,15 +129,6 @@ struct ListWindow {
     TMainForm form;
     QImage image;
 };
-
-double baselineFor(int entries)
-{
-    const auto files = distinctFiles();
-    const auto start = Clock::now();
-    for (int i = 0; i < entries; ++i)
-        benchmark::DoNotOptimize(baselineLine(fixture().library, *files[static_cast<std::size_t>(i) % files.size()]));
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void BM_SamplesPaintOneScreen(benchmark::State &state)
 {
@@ -134,9 +147,8 @@ void BM_SamplesPaintOneScreen(benchmark::State &state)
         window.form.fontbox->viewport()->repaint();
         painting += Clock::now() - start;
         QApplication::processEvents();
-        const int visible = window.visibleRows();
-        entries += visible;
-        baseline += baselineFor(visible);
+        entries += window.visibleRows();
+        baseline += window.baseline();
     }
     const double paintSeconds = std::chrono::duration<double>(painting).count();
     state.counters["entries_per_screen"] = static_cast<double>(entries) / static_cast<double>(state.iterations());
@@ -183,7 +195,7 @@ struct PageStepper {
         QApplication::sendEvent(&list, &press);
         QApplication::processEvents();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        baseline += baselineFor(window.visibleRows());
+        baseline += window.baseline();
         return seconds;
     }
     ListWindow window;
@@ -226,7 +238,7 @@ void BM_SamplesScrollThrough2000(benchmark::State &state)
             painting += Clock::now() - start;
             const int visible = window.visibleRows();
             entries += visible;
-            baseline += baselineFor(visible);
+            baseline += window.baseline();
             if (bar->value() >= bar->maximum())
                 break;
             bar->setValue(bar->value() + std::max(1, visible));
