@@ -3,6 +3,7 @@
 #include "platform/CaseFold.h"
 #include "platform/FontServices.h"
 #include "platform/PathCodec.h"
+#include "platform/linux/InstalledFontConfig.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -24,10 +25,7 @@ namespace {
 std::vector<QByteArray> listedFontFiles()
 {
     std::vector<QByteArray> paths;
-    // Picks up font folders changed since the configuration was read, as a listing does.
-    if (!FcInitBringUptoDate())
-        return paths;
-    FcConfig *config = FcConfigGetCurrent();
+    FcConfig *config = installedFontConfig();
     for (const FcSetName which : {FcSetSystem, FcSetApplication}) {
         const FcFontSet *set = config ? FcConfigGetFonts(config, which) : nullptr;
         if (!set)
@@ -155,7 +153,7 @@ const std::vector<InstalledFontIndex::FaceRef> &InstalledFontIndex::facesNamed(c
 
 void InstalledFontIndex::rescan()
 {
-    FcInitReinitialize();
+    reloadInstalledFontConfig();
     m_matches.clear();
     build();
 }
@@ -229,10 +227,11 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfig *config = installedFontConfig();
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        if (FcPattern *match = FcFontMatch(nullptr, pattern, &result)) {
+        if (FcPattern *match = config ? FcFontMatch(config, pattern, &result) : nullptr) {
             FcChar8 *file = nullptr;
             int index = 0;
             if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
