@@ -42,7 +42,7 @@ std::vector<QByteArray> listedFontFiles()
     return paths;
 }
 
-constexpr char kCacheMagic[] = "typoscope installed fonts 2";
+constexpr char kCacheMagic[] = "typoscope installed fonts 3";
 // Bounds that no real system reaches; a file beyond them is not a cache of ours.
 constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
 constexpr quint32 kMaxCachedFiles = 1000000;
@@ -63,15 +63,19 @@ void InstalledFontIndex::loadDiskCache()
     QFile file(diskCachePath());
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
         return;
-    QDataStream in(&file);
+    // Read whole: a stream over the file would ask the device for every field.
+    const QByteArray bytes = file.readAll();
+    QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
-    QByteArray magic;
+    QByteArray magic, stamp;
     quint32 count = 0;
-    in >> magic >> count;
+    in >> magic >> stamp >> count;
     if (in.status() != QDataStream::Ok || magic != kCacheMagic || count > kMaxCachedFiles)
         return;
     QHash<QByteArray, CachedFacts> read;
+    std::vector<QByteArray> order;
     read.reserve(count);
+    order.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         QByteArray path;
         CachedFacts facts;
@@ -99,14 +103,19 @@ void InstalledFontIndex::loadDiskCache()
         }
         if (in.status() != QDataStream::Ok)
             return;
+        order.push_back(path);
         read.insert(path, std::move(facts));
     }
     // Only a whole, readable cache is taken; anything else is read afresh.
-    if (in.status() == QDataStream::Ok && in.atEnd())
+    if (in.status() == QDataStream::Ok && in.atEnd() && std::is_sorted(order.begin(), order.end()) &&
+        std::adjacent_find(order.begin(), order.end()) == order.end()) {
         m_factsByPath = std::move(read);
+        m_cachedOrder = std::move(order);
+        m_cachedStamp = stamp;
+    }
 }
 
-void InstalledFontIndex::saveDiskCache() const
+void InstalledFontIndex::saveDiskCache(const QByteArray &stamp) const
 {
     const QString path = diskCachePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -116,11 +125,18 @@ void InstalledFontIndex::saveDiskCache() const
         return;
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_0);
-    out << QByteArray(kCacheMagic) << static_cast<quint32>(m_factsByPath.size());
-    for (auto it = m_factsByPath.cbegin(); it != m_factsByPath.cend(); ++it) {
-        out << it.key() << static_cast<qint64>(it->size) << static_cast<qint64>(it->mtime)
-            << static_cast<quint32>(it->faces.size());
-        for (const FontFaceFacts &face : it->faces) {
+    out << QByteArray(kCacheMagic) << stamp << static_cast<quint32>(m_factsByPath.size());
+    // In path order, so a start that takes the cache whole needs no sort.
+    std::vector<QByteArray> paths;
+    paths.reserve(static_cast<size_t>(m_factsByPath.size()));
+    for (auto it = m_factsByPath.cbegin(); it != m_factsByPath.cend(); ++it)
+        paths.push_back(it.key());
+    std::sort(paths.begin(), paths.end());
+    for (const QByteArray &path : paths) {
+        const CachedFacts &facts = m_factsByPath[path];
+        out << path << static_cast<qint64>(facts.size) << static_cast<qint64>(facts.mtime)
+            << static_cast<quint32>(facts.faces.size());
+        for (const FontFaceFacts &face : facts.faces) {
             out << static_cast<qint32>(face.faceIndex) << face.fullName << face.family << face.typographicFamily
                 << static_cast<quint8>(face.kind) << face.hasDsig << face.bold << face.italic;
         }
@@ -155,17 +171,49 @@ void InstalledFontIndex::rescan()
 {
     reloadInstalledFontConfig();
     m_matches.clear();
-    build();
+    build(true);
 }
 
-void InstalledFontIndex::build()
+void InstalledFontIndex::build(bool checkEveryFile)
 {
     m_built = true;
     m_files.clear();
     m_byName.clear();
     if (!m_diskCacheRead)
         loadDiskCache();
-    bool changed = false;
+    // Taken before the listing: a change in between leaves a stamp that no
+    // longer matches, so the next start checks every file again.
+    const QByteArray stamp = installedFontsStamp(installedFontConfig());
+    if (!checkEveryFile && !stamp.isEmpty() && stamp == m_cachedStamp) {
+        // Neither a font folder nor a configuration file changed since the
+        // cache was written, which is how fontconfig itself decides that its
+        // listing still holds: the files and their facts are the cached ones.
+        m_files.reserve(m_cachedOrder.size());
+        for (const QByteArray &encoded : m_cachedOrder)
+            addFile(encoded, m_factsByPath[encoded].faces);
+    } else {
+        checkListedFiles(stamp);
+    }
+    m_cachedOrder.clear();
+    m_cachedOrder.shrink_to_fit();
+    indexNames();
+}
+
+void InstalledFontIndex::addFile(const QByteArray &encoded, const std::vector<FontFaceFacts> &faces)
+{
+    if (faces.empty())
+        return;
+    File file;
+    file.path = QDir::cleanPath(decodePath(encoded));
+    file.faces = faces;
+    file.fullNames = joinedFullNames(file.faces);
+    file.kindSuffix = fontKindSuffix(file.faces.front().kind);
+    m_files.push_back(std::move(file));
+}
+
+void InstalledFontIndex::checkListedFiles(const QByteArray &stamp)
+{
+    bool changed = stamp != m_cachedStamp;
     const std::uint64_t generation = ++m_generation;
     for (const QByteArray &encoded : listedFontFiles()) {
         struct stat info;
@@ -173,28 +221,25 @@ void InstalledFontIndex::build()
         if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         const std::int64_t mtime = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-        const QString path = QDir::cleanPath(decodePath(encoded));
         auto known = m_factsByPath.find(encoded);
         if (known == m_factsByPath.end() || known->size != info.st_size || known->mtime != mtime) {
-            known = m_factsByPath.insert(encoded, {info.st_size, mtime, readFontFileFacts(path), 0});
+            known = m_factsByPath.insert(
+                encoded, {info.st_size, mtime, readFontFileFacts(QDir::cleanPath(decodePath(encoded))), 0});
             changed = true;
         }
         known->seen = generation;
-        if (known->faces.empty())
-            continue;
-        File file;
-        file.path = path;
-        file.faces = known->faces;
-        file.fullNames = joinedFullNames(file.faces);
-        file.kindSuffix = fontKindSuffix(file.faces.front().kind);
-        m_files.push_back(std::move(file));
+        addFile(encoded, known->faces);
     }
     // Files gone since the last run leave the cache too, which keeps it bounded.
     if (m_factsByPath.removeIf([generation](const auto &entry) { return entry.value().seen != generation; }) > 0)
         changed = true;
+    m_cachedStamp = stamp;
     if (changed)
-        saveDiskCache();
+        saveDiskCache(stamp);
+}
 
+void InstalledFontIndex::indexNames()
+{
     m_byName.reserve(static_cast<qsizetype>(m_files.size()) * 2);
     for (int f = 0; f < static_cast<int>(m_files.size()); ++f) {
         const File &file = m_files[static_cast<size_t>(f)];

@@ -60,9 +60,14 @@ public:
     static QString diskCachePath();
 
 private:
-    void build();
+    // checkEveryFile: each listed file's size and time are compared with the
+    // cache even where no font folder changed (a rescan after an install).
+    void build(bool checkEveryFile = false);
+    void checkListedFiles(const QByteArray &stamp);
+    void addFile(const QByteArray &encoded, const std::vector<FontFaceFacts> &faces);
+    void indexNames();
     void loadDiskCache();
-    void saveDiskCache() const;
+    void saveDiskCache(const QByteArray &stamp) const;
 
     bool m_built = false;
     std::vector<File> m_files;
@@ -77,6 +82,10 @@ private:
     QHash<QByteArray, CachedFacts> m_factsByPath;
     std::uint64_t m_generation = 0;
     bool m_diskCacheRead = false;
+    // The cache's files in path order and the state of fontconfig's folders
+    // and configuration when it was written.
+    std::vector<QByteArray> m_cachedOrder;
+    QByteArray m_cachedStamp;
     QHash<QString, std::optional<MatchedFace>> m_matches;
 };
 
