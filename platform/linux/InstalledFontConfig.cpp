@@ -10,39 +10,71 @@ namespace typoscope {
 namespace {
 
 FcConfig *g_config = nullptr;
+bool g_fontsRead = false;
 std::time_t g_checked = 0;
+
+void appendStamp(QDataStream &out, const char *path)
+{
+    struct stat info;
+    out << QByteArray(path);
+    // A folder that is missing today may appear tomorrow: it counts too.
+    if (::stat(path, &info) == 0)
+        out << qint64(info.st_mtim.tv_sec) << qint64(info.st_mtim.tv_nsec) << qint64(info.st_size);
+    else
+        out << qint64(-1);
+}
 
 void appendStamps(QDataStream &out, FcStrList *list)
 {
     if (!list)
         return;
-    while (const FcChar8 *path = FcStrListNext(list)) {
-        struct stat info;
-        const char *name = reinterpret_cast<const char *>(path);
-        out << QByteArray(name);
-        // A folder that is missing today may appear tomorrow: it counts too.
-        if (::stat(name, &info) == 0)
-            out << qint64(info.st_mtim.tv_sec) << qint64(info.st_mtim.tv_nsec) << qint64(info.st_size);
-        else
-            out << qint64(-1);
-    }
+    while (const FcChar8 *path = FcStrListNext(list))
+        appendStamp(out, reinterpret_cast<const char *>(path));
     FcStrListDone(list);
+}
+
+QByteArray stampOf(FcConfig *rules, const QList<QByteArray> &folders)
+{
+    QByteArray stamp;
+    if (!rules)
+        return stamp;
+    QDataStream out(&stamp, QIODevice::WriteOnly);
+    appendStamps(out, FcConfigGetConfigFiles(rules));
+    out << QByteArray("dirs");
+    appendStamps(out, FcConfigGetConfigDirs(rules));
+    out << QByteArray("fonts");
+    for (const QByteArray &folder : folders)
+        appendStamp(out, folder.constData());
+    return stamp;
 }
 
 } // namespace
 
-FcConfig *installedFontConfig()
+FcConfig *installedFontRules()
 {
     if (!g_config) {
-        g_config = FcInitLoadConfigAndFonts();
+        g_config = FcInitLoadConfig();
+        g_fontsRead = false;
         g_checked = std::time(nullptr);
-        return g_config;
     }
-    const int interval = FcConfigGetRescanInterval(g_config);
+    return g_config;
+}
+
+FcConfig *installedFontConfig()
+{
+    FcConfig *config = installedFontRules();
+    if (!config)
+        return nullptr;
+    if (!g_fontsRead) {
+        g_fontsRead = true;
+        FcConfigBuildFonts(config);
+        return config;
+    }
+    const int interval = FcConfigGetRescanInterval(config);
     const std::time_t now = std::time(nullptr);
     if (interval > 0 && now - g_checked >= interval) {
         g_checked = now;
-        if (!FcConfigUptoDate(g_config))
+        if (!FcConfigUptoDate(config))
             reloadInstalledFontConfig();
     }
     return g_config;
@@ -56,21 +88,38 @@ void reloadInstalledFontConfig()
     if (g_config)
         FcConfigDestroy(g_config);
     g_config = fresh;
+    g_fontsRead = true;
     g_checked = std::time(nullptr);
 }
 
-QByteArray installedFontsStamp(FcConfig *config)
+FontFolderStamp installedFontsStamp()
 {
-    QByteArray stamp;
+    FontFolderStamp result;
+    FcConfig *config = installedFontConfig();
     if (!config)
-        return stamp;
-    QDataStream out(&stamp, QIODevice::WriteOnly);
-    appendStamps(out, FcConfigGetConfigFiles(config));
-    out << QByteArray("dirs");
-    appendStamps(out, FcConfigGetConfigDirs(config));
-    out << QByteArray("fonts");
-    appendStamps(out, FcConfigGetFontDirs(config));
-    return stamp;
+        return result;
+    if (FcStrList *list = FcConfigGetFontDirs(config)) {
+        while (const FcChar8 *path = FcStrListNext(list))
+            result.folders.append(QByteArray(reinterpret_cast<const char *>(path)));
+        FcStrListDone(list);
+    }
+    result.stamp = stampOf(config, result.folders);
+    return result;
+}
+
+bool fontFolderStampHolds(const FontFolderStamp &stamp)
+{
+    return !stamp.isEmpty() && stampOf(installedFontRules(), stamp.folders) == stamp.stamp;
+}
+
+QDataStream &operator<<(QDataStream &out, const FontFolderStamp &stamp)
+{
+    return out << stamp.folders << stamp.stamp;
+}
+
+QDataStream &operator>>(QDataStream &in, FontFolderStamp &stamp)
+{
+    return in >> stamp.folders >> stamp.stamp;
 }
 
 } // namespace typoscope

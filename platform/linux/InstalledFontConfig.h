@@ -6,16 +6,24 @@
 // Threading: user-interface thread only.
 
 #include <QByteArray>
+#include <QList>
 
 #include <fontconfig/fontconfig.h>
 
+class QDataStream;
+
 namespace typoscope {
 
-// Loaded on first use with the system's configuration files and every font
-// they list; re-read when its files or font folders changed, checked at
-// fontconfig's own rescan interval (as FcInitBringUptoDate does for the
-// current configuration). Null only when fontconfig cannot load at all.
+// The configuration with every installed font. Loaded on first use with the
+// system's configuration files; re-read when its files or font folders
+// changed, checked at fontconfig's own rescan interval (as
+// FcInitBringUptoDate does for the current configuration). Null only when
+// fontconfig cannot load at all.
 FcConfig *installedFontConfig();
+
+// The same configuration before its fonts are read (the rules and folders
+// only), for what needs no font: reading the fonts walks every installed one.
+FcConfig *installedFontRules();
 
 // Re-reads the configuration and its font folders at once: after the
 // program's own copy into a font folder, which fontconfig's time check can
@@ -23,8 +31,20 @@ FcConfig *installedFontConfig();
 void reloadInstalledFontConfig();
 
 // What changes when fonts are installed or removed or the rules change: each
-// configuration file and font folder (with the folders below) by path and
-// modification time. Equal stamps mean fontconfig would list the same fonts.
-QByteArray installedFontsStamp(FcConfig *config);
+// configuration file, configured font folder and font folder below them, by
+// path and modification time. While it holds, fontconfig lists the same
+// fonts (its own caches are validated by the folders' times too).
+struct FontFolderStamp {
+    QList<QByteArray> folders; // every font folder the configuration read
+    QByteArray stamp;
+    bool isEmpty() const { return stamp.isEmpty(); }
+};
+// From the configuration with its fonts read.
+FontFolderStamp installedFontsStamp();
+// Whether a stamp taken earlier still holds; reads no font.
+bool fontFolderStampHolds(const FontFolderStamp &stamp);
+
+QDataStream &operator<<(QDataStream &out, const FontFolderStamp &stamp);
+QDataStream &operator>>(QDataStream &in, FontFolderStamp &stamp);
 
 } // namespace typoscope

@@ -42,7 +42,7 @@ std::vector<QByteArray> listedFontFiles()
     return paths;
 }
 
-constexpr char kCacheMagic[] = "typoscope installed fonts 3";
+constexpr char kCacheMagic[] = "typoscope installed fonts 4";
 // Bounds that no real system reaches; a file beyond them is not a cache of ours.
 constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
 constexpr quint32 kMaxCachedFiles = 1000000;
@@ -67,15 +67,14 @@ void InstalledFontIndex::loadDiskCache()
     const QByteArray bytes = file.readAll();
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
-    QByteArray magic, stamp;
+    QByteArray magic;
+    FontFolderStamp stamp;
     quint32 count = 0;
     in >> magic >> stamp >> count;
     if (in.status() != QDataStream::Ok || magic != kCacheMagic || count > kMaxCachedFiles)
         return;
-    QHash<QByteArray, CachedFacts> read;
-    std::vector<QByteArray> order;
+    std::vector<std::pair<QByteArray, CachedFacts>> read;
     read.reserve(count);
-    order.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         QByteArray path;
         CachedFacts facts;
@@ -103,19 +102,19 @@ void InstalledFontIndex::loadDiskCache()
         }
         if (in.status() != QDataStream::Ok)
             return;
-        order.push_back(path);
-        read.insert(path, std::move(facts));
+        read.emplace_back(std::move(path), std::move(facts));
     }
-    // Only a whole, readable cache is taken; anything else is read afresh.
-    if (in.status() == QDataStream::Ok && in.atEnd() && std::is_sorted(order.begin(), order.end()) &&
-        std::adjacent_find(order.begin(), order.end()) == order.end()) {
-        m_factsByPath = std::move(read);
-        m_cachedOrder = std::move(order);
+    // Only a whole, readable cache in strict path order is taken; anything
+    // else is read afresh.
+    const auto notBefore = [](const auto &a, const auto &b) { return !(a.first < b.first); };
+    if (in.status() == QDataStream::Ok && in.atEnd() &&
+        std::adjacent_find(read.begin(), read.end(), notBefore) == read.end()) {
+        m_cachedFiles = std::move(read);
         m_cachedStamp = stamp;
     }
 }
 
-void InstalledFontIndex::saveDiskCache(const QByteArray &stamp) const
+void InstalledFontIndex::saveDiskCache(const FontFolderStamp &stamp) const
 {
     const QString path = diskCachePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -181,21 +180,18 @@ void InstalledFontIndex::build(bool checkEveryFile)
     m_byName.clear();
     if (!m_diskCacheRead)
         loadDiskCache();
-    // Taken before the listing: a change in between leaves a stamp that no
-    // longer matches, so the next start checks every file again.
-    const QByteArray stamp = installedFontsStamp(installedFontConfig());
-    if (!checkEveryFile && !stamp.isEmpty() && stamp == m_cachedStamp) {
+    if (!checkEveryFile && fontFolderStampHolds(m_cachedStamp)) {
         // Neither a font folder nor a configuration file changed since the
         // cache was written, which is how fontconfig itself decides that its
         // listing still holds: the files and their facts are the cached ones.
-        m_files.reserve(m_cachedOrder.size());
-        for (const QByteArray &encoded : m_cachedOrder)
-            addFile(encoded, m_factsByPath[encoded].faces);
+        m_files.reserve(m_cachedFiles.size());
+        for (const auto &[encoded, facts] : m_cachedFiles)
+            addFile(encoded, facts.faces);
     } else {
-        checkListedFiles(stamp);
+        // Taken before the listing: a change in between leaves a stamp that
+        // no longer holds, so the next start checks every file again.
+        checkListedFiles(installedFontsStamp());
     }
-    m_cachedOrder.clear();
-    m_cachedOrder.shrink_to_fit();
     indexNames();
 }
 
@@ -211,9 +207,13 @@ void InstalledFontIndex::addFile(const QByteArray &encoded, const std::vector<Fo
     m_files.push_back(std::move(file));
 }
 
-void InstalledFontIndex::checkListedFiles(const QByteArray &stamp)
+void InstalledFontIndex::checkListedFiles(const FontFolderStamp &stamp)
 {
-    bool changed = stamp != m_cachedStamp;
+    bool changed = stamp.stamp != m_cachedStamp.stamp;
+    // Looked up by path from here on.
+    for (auto &[encoded, facts] : m_cachedFiles)
+        m_factsByPath.insert(encoded, std::move(facts));
+    m_cachedFiles.clear();
     const std::uint64_t generation = ++m_generation;
     for (const QByteArray &encoded : listedFontFiles()) {
         struct stat info;

@@ -7,6 +7,7 @@
 // Threading: user-interface thread only.
 
 #include "platform/linux/FontFileNames.h"
+#include "platform/linux/InstalledFontConfig.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -63,11 +64,11 @@ private:
     // checkEveryFile: each listed file's size and time are compared with the
     // cache even where no font folder changed (a rescan after an install).
     void build(bool checkEveryFile = false);
-    void checkListedFiles(const QByteArray &stamp);
+    void checkListedFiles(const FontFolderStamp &stamp);
     void addFile(const QByteArray &encoded, const std::vector<FontFaceFacts> &faces);
     void indexNames();
     void loadDiskCache();
-    void saveDiskCache(const QByteArray &stamp) const;
+    void saveDiskCache(const FontFolderStamp &stamp) const;
 
     bool m_built = false;
     std::vector<File> m_files;
@@ -82,10 +83,11 @@ private:
     QHash<QByteArray, CachedFacts> m_factsByPath;
     std::uint64_t m_generation = 0;
     bool m_diskCacheRead = false;
-    // The cache's files in path order and the state of fontconfig's folders
-    // and configuration when it was written.
-    std::vector<QByteArray> m_cachedOrder;
-    QByteArray m_cachedStamp;
+    // The disk cache's files in path order, until the first check of the
+    // listed files moves them to m_factsByPath; and the state of fontconfig's
+    // folders and configuration files when the cache was written.
+    std::vector<std::pair<QByteArray, CachedFacts>> m_cachedFiles;
+    FontFolderStamp m_cachedStamp;
     QHash<QString, std::optional<MatchedFace>> m_matches;
 };
 

@@ -18,7 +18,7 @@
 namespace typoscope {
 namespace {
 
-constexpr char kCacheMagic[] = "typoscope interface fonts 1";
+constexpr char kCacheMagic[] = "typoscope interface fonts 2";
 constexpr qint64 kMaxCacheBytes = qint64(16) << 20;
 
 // Families by the names asked for, resolved against every installed font.
@@ -101,7 +101,7 @@ void addFallbackFiles(FcConfig *config, QSet<QByteArray> &files)
 }
 
 struct InterfaceFontCache {
-    QByteArray stamp;
+    FontFolderStamp stamp;
     QHash<QString, QString> families;
     QList<QByteArray> files;
 };
@@ -114,7 +114,7 @@ QString cachePath()
     return base + QStringLiteral("/typoscope/interface-fonts.cache");
 }
 
-std::optional<InterfaceFontCache> readCache(const QByteArray &stamp)
+std::optional<InterfaceFontCache> readCache()
 {
     QFile file(cachePath());
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
@@ -124,7 +124,7 @@ std::optional<InterfaceFontCache> readCache(const QByteArray &stamp)
     QByteArray magic;
     InterfaceFontCache cache;
     in >> magic >> cache.stamp >> cache.families >> cache.files;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kCacheMagic || cache.stamp != stamp)
+    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kCacheMagic)
         return std::nullopt;
     return cache;
 }
@@ -144,7 +144,7 @@ void writeCache(const InterfaceFontCache &cache)
         file.commit();
 }
 
-InterfaceFontCache resolveInterfaceFonts(FcConfig *config, const QByteArray &stamp, const QStringList &names)
+InterfaceFontCache resolveInterfaceFonts(FcConfig *config, const FontFolderStamp &stamp, const QStringList &names)
 {
     InterfaceFontCache cache;
     cache.stamp = stamp;
@@ -202,15 +202,18 @@ FcConfig *configurationOf(const QList<QByteArray> &files)
 
 void useInterfaceFontConfiguration(const QStringList &names)
 {
-    FcConfig *installed = installedFontConfig();
-    if (!installed)
-        return;
-    const QByteArray stamp = installedFontsStamp(installed);
-    std::optional<InterfaceFontCache> cache = readCache(stamp);
-    if (cache && !std::all_of(names.begin(), names.end(),
-                              [&cache](const QString &name) { return cache->families.contains(name); }))
+    // Taken again only when fonts or rules changed: that reads every installed font.
+    std::optional<InterfaceFontCache> cache = readCache();
+    if (cache && (!fontFolderStampHolds(cache->stamp) ||
+                  !std::all_of(names.begin(), names.end(),
+                               [&cache](const QString &name) { return cache->families.contains(name); })))
         cache.reset();
     if (!cache) {
+        // The stamp before the fonts: a change in between is seen at the next start.
+        const FontFolderStamp stamp = installedFontsStamp();
+        FcConfig *installed = installedFontConfig();
+        if (!installed)
+            return;
         cache = resolveInterfaceFonts(installed, stamp, names);
         writeCache(*cache);
     }
