@@ -14,7 +14,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace typoscope {
 namespace {
@@ -183,10 +185,8 @@ void InstalledFontIndex::build(bool checkEveryFile)
     if (!checkEveryFile && fontFolderStampHolds(m_cachedStamp)) {
         // Neither a font folder nor a configuration file changed since the
         // cache was written, which is how fontconfig itself decides that its
-        // listing still holds: the files and their facts are the cached ones.
-        m_files.reserve(m_cachedFiles.size());
-        for (const auto &[encoded, facts] : m_cachedFiles)
-            addFile(encoded, facts.faces);
+        // listing still holds: the files are the cached ones.
+        checkCachedFiles();
     } else {
         // Taken before the listing: a change in between leaves a stamp that
         // no longer holds, so the next start checks every file again.
@@ -205,6 +205,52 @@ void InstalledFontIndex::addFile(const QByteArray &encoded, const std::vector<Fo
     file.fullNames = joinedFullNames(file.faces);
     file.kindSuffix = fontKindSuffix(file.faces.front().kind);
     m_files.push_back(std::move(file));
+}
+
+void InstalledFontIndex::checkCachedFiles()
+{
+    // Each file is still checked by size and time: a font rewritten in place
+    // changes neither its folder nor fontconfig's listing. Looked up within
+    // its folder, which the sorted paths keep together, so the system walks
+    // each folder's path once.
+    bool changed = false;
+    int folderFd = -1;
+    QByteArrayView folder;
+    m_files.reserve(m_cachedFiles.size());
+    for (auto &[encoded, facts] : m_cachedFiles) {
+        const qsizetype slash = encoded.lastIndexOf('/');
+        const QByteArrayView within = QByteArrayView(encoded).first(std::max<qsizetype>(slash, 1));
+        if (folderFd < 0 || within != folder) {
+            if (folderFd >= 0)
+                ::close(folderFd);
+            folder = within;
+            folderFd = ::open(within.toByteArray().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        struct stat info;
+        const bool present = folderFd >= 0 ? ::fstatat(folderFd, encoded.constData() + slash + 1, &info, 0) == 0
+                                           : ::stat(encoded.constData(), &info) == 0;
+        if (!present || !S_ISREG(info.st_mode)) {
+            facts.size = -1; // gone: left out below
+            changed = true;
+            continue;
+        }
+        const std::int64_t mtime = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+        if (facts.size != info.st_size || facts.mtime != mtime) {
+            facts = {info.st_size, mtime, readFontFileFacts(QDir::cleanPath(decodePath(encoded))), 0};
+            changed = true;
+        }
+        addFile(encoded, facts.faces);
+    }
+    if (folderFd >= 0)
+        ::close(folderFd);
+    if (!changed)
+        return;
+    for (auto &[encoded, facts] : m_cachedFiles) {
+        if (facts.size >= 0)
+            m_factsByPath.insert(encoded, std::move(facts));
+    }
+    m_cachedFiles.clear();
+    saveDiskCache(m_cachedStamp);
 }
 
 void InstalledFontIndex::checkListedFiles(const FontFolderStamp &stamp)

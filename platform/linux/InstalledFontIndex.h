@@ -64,6 +64,7 @@ private:
     // checkEveryFile: each listed file's size and time are compared with the
     // cache even where no font folder changed (a rescan after an install).
     void build(bool checkEveryFile = false);
+    void checkCachedFiles();
     void checkListedFiles(const FontFolderStamp &stamp);
     void addFile(const QByteArray &encoded, const std::vector<FontFaceFacts> &faces);
     void indexNames();
