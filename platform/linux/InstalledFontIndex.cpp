@@ -48,6 +48,8 @@ constexpr char kCacheMagic[] = "typoscope installed fonts 4";
 // Bounds that no real system reaches; a file beyond them is not a cache of ours.
 constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
 constexpr quint32 kMaxCachedFiles = 1000000;
+constexpr char kMatchesMagic[] = "typoscope installed font matches 1";
+constexpr qint64 kMaxMatchesBytes = qint64(16) << 20;
 
 } // namespace
 
@@ -172,6 +174,7 @@ void InstalledFontIndex::rescan()
 {
     reloadInstalledFontConfig();
     m_matches.clear();
+    m_matchesRead = true;
     build(true);
 }
 
@@ -182,6 +185,7 @@ void InstalledFontIndex::build(bool checkEveryFile)
     m_byName.clear();
     if (!m_diskCacheRead)
         loadDiskCache();
+    m_filesAsCached = false;
     if (!checkEveryFile && fontFolderStampHolds(m_cachedStamp)) {
         // Neither a font folder nor a configuration file changed since the
         // cache was written, which is how fontconfig itself decides that its
@@ -243,6 +247,7 @@ void InstalledFontIndex::checkCachedFiles()
     }
     if (folderFd >= 0)
         ::close(folderFd);
+    m_filesAsCached = !changed;
     if (!changed)
         return;
     for (auto &[encoded, facts] : m_cachedFiles) {
@@ -305,6 +310,10 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
                                                                              bool italic)
 {
     const QString key = family + QLatin1Char('\n') + QLatin1Char(bold ? 'b' : '-') + QLatin1Char(italic ? 'i' : '-');
+    if (!m_built)
+        build();
+    if (!m_matchesRead)
+        loadMatches();
     const auto known = m_matches.constFind(key);
     if (known != m_matches.constEnd())
         return *known;
@@ -334,7 +343,61 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
         FcPatternDestroy(pattern);
     }
     m_matches.insert(key, found);
+    saveMatches();
     return found;
+}
+
+QString InstalledFontIndex::matchesCachePath()
+{
+    return QFileInfo(diskCachePath()).path() + QStringLiteral("/installed-font-matches.cache");
+}
+
+void InstalledFontIndex::loadMatches()
+{
+    m_matchesRead = true;
+    // Valid while the font folders, the configuration and every file are as
+    // when the matches were made: the same fonts under the same rules.
+    if (!m_filesAsCached)
+        return;
+    QFile file(matchesCachePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMatchesBytes)
+        return;
+    QDataStream in(file.readAll());
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray magic, stamp;
+    quint32 count = 0;
+    in >> magic >> stamp >> count;
+    if (in.status() != QDataStream::Ok || magic != kMatchesMagic || stamp != m_cachedStamp.stamp ||
+        count > kMaxCachedFiles)
+        return;
+    QHash<QString, std::optional<MatchedFace>> read;
+    for (quint32 i = 0; i < count; ++i) {
+        QString key, path;
+        bool found = false;
+        qint32 face = 0;
+        in >> key >> found >> path >> face;
+        if (in.status() != QDataStream::Ok)
+            return;
+        read.insert(key, found ? std::optional<MatchedFace>(MatchedFace{path, face}) : std::nullopt);
+    }
+    if (in.atEnd())
+        m_matches = std::move(read);
+}
+
+void InstalledFontIndex::saveMatches() const
+{
+    if (m_cachedStamp.isEmpty())
+        return;
+    QSaveFile file(matchesCachePath());
+    if (!QDir().mkpath(QFileInfo(file.fileName()).path()) || !file.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << QByteArray(kMatchesMagic) << m_cachedStamp.stamp << static_cast<quint32>(m_matches.size());
+    for (auto it = m_matches.cbegin(); it != m_matches.cend(); ++it)
+        out << it.key() << it->has_value() << (*it ? (*it)->path : QString()) << qint32(*it ? (*it)->faceIndex : 0);
+    if (out.status() == QDataStream::Ok)
+        file.commit();
 }
 
 } // namespace typoscope

@@ -59,6 +59,8 @@ public:
     // Where the facts of the installed files are kept between runs, so a start
     // opens only the files that are new or changed since the last one.
     static QString diskCachePath();
+    // fontconfig's best matches, kept the same way.
+    static QString matchesCachePath();
 
 private:
     // checkEveryFile: each listed file's size and time are compared with the
@@ -70,6 +72,8 @@ private:
     void indexNames();
     void loadDiskCache();
     void saveDiskCache(const FontFolderStamp &stamp) const;
+    void loadMatches();
+    void saveMatches() const;
 
     bool m_built = false;
     std::vector<File> m_files;
@@ -90,6 +94,9 @@ private:
     std::vector<std::pair<QByteArray, CachedFacts>> m_cachedFiles;
     FontFolderStamp m_cachedStamp;
     QHash<QString, std::optional<MatchedFace>> m_matches;
+    bool m_matchesRead = false;
+    // The last build found every file as the disk cache had it.
+    bool m_filesAsCached = false;
 };
 
 } // namespace typoscope
