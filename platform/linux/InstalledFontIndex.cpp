@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace typoscope {
@@ -48,6 +49,41 @@ constexpr char kCacheMagic[] = "typoscope installed fonts 4";
 // Bounds that no real system reaches; a file beyond them is not a cache of ours.
 constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
 constexpr quint32 kMaxCachedFiles = 1000000;
+constexpr std::size_t kFilesWorthASecondThread = 1024;
+
+struct FileState {
+    bool regular = false;
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;
+};
+
+// Size and time of files [begin, end); each looked up within its folder,
+// which the sorted paths keep together, so each folder's path is walked once.
+template <typename PathsFirst>
+void statFiles(const PathsFirst &files, std::size_t begin, std::size_t end, std::vector<FileState> &states)
+{
+    int folderFd = -1;
+    QByteArrayView folder;
+    for (std::size_t i = begin; i < end; ++i) {
+        const QByteArray &encoded = files[i].first;
+        const qsizetype slash = encoded.lastIndexOf('/');
+        const QByteArrayView within = QByteArrayView(encoded).first(std::max<qsizetype>(slash, 1));
+        if (folderFd < 0 || within != folder) {
+            if (folderFd >= 0)
+                ::close(folderFd);
+            folder = within;
+            folderFd = ::open(within.toByteArray().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        struct stat info;
+        const bool present = folderFd >= 0 ? ::fstatat(folderFd, encoded.constData() + slash + 1, &info, 0) == 0
+                                           : ::stat(encoded.constData(), &info) == 0;
+        if (present && S_ISREG(info.st_mode))
+            states[i] = {true, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    }
+    if (folderFd >= 0)
+        ::close(folderFd);
+}
+
 constexpr char kMatchesMagic[] = "typoscope installed font matches 1";
 constexpr qint64 kMaxMatchesBytes = qint64(16) << 20;
 
@@ -214,39 +250,34 @@ void InstalledFontIndex::addFile(const QByteArray &encoded, const std::vector<Fo
 void InstalledFontIndex::checkCachedFiles()
 {
     // Each file is still checked by size and time: a font rewritten in place
-    // changes neither its folder nor fontconfig's listing. Looked up within
-    // its folder, which the sorted paths keep together, so the system walks
-    // each folder's path once.
+    // changes neither its folder nor fontconfig's listing. With many files
+    // the checks are shared with a second thread: each is a system call that
+    // waits on the kernel, not on the index, and nothing else is touched.
+    const std::size_t count = m_cachedFiles.size();
+    std::vector<FileState> states(count);
+    if (count >= kFilesWorthASecondThread) {
+        std::thread second([this, count, &states] { statFiles(m_cachedFiles, count / 2, count, states); });
+        statFiles(m_cachedFiles, 0, count / 2, states);
+        second.join();
+    } else {
+        statFiles(m_cachedFiles, 0, count, states);
+    }
     bool changed = false;
-    int folderFd = -1;
-    QByteArrayView folder;
-    m_files.reserve(m_cachedFiles.size());
-    for (auto &[encoded, facts] : m_cachedFiles) {
-        const qsizetype slash = encoded.lastIndexOf('/');
-        const QByteArrayView within = QByteArrayView(encoded).first(std::max<qsizetype>(slash, 1));
-        if (folderFd < 0 || within != folder) {
-            if (folderFd >= 0)
-                ::close(folderFd);
-            folder = within;
-            folderFd = ::open(within.toByteArray().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
-        struct stat info;
-        const bool present = folderFd >= 0 ? ::fstatat(folderFd, encoded.constData() + slash + 1, &info, 0) == 0
-                                           : ::stat(encoded.constData(), &info) == 0;
-        if (!present || !S_ISREG(info.st_mode)) {
+    m_files.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto &[encoded, facts] = m_cachedFiles[i];
+        const FileState &state = states[i];
+        if (!state.regular) {
             facts.size = -1; // gone: left out below
             changed = true;
             continue;
         }
-        const std::int64_t mtime = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-        if (facts.size != info.st_size || facts.mtime != mtime) {
-            facts = {info.st_size, mtime, readFontFileFacts(QDir::cleanPath(decodePath(encoded))), 0};
+        if (facts.size != state.size || facts.mtime != state.mtime) {
+            facts = {state.size, state.mtime, readFontFileFacts(QDir::cleanPath(decodePath(encoded))), 0};
             changed = true;
         }
         addFile(encoded, facts.faces);
     }
-    if (folderFd >= 0)
-        ::close(folderFd);
     m_filesAsCached = !changed;
     if (!changed)
         return;
