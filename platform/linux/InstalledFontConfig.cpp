@@ -10,6 +10,7 @@ namespace typoscope {
 namespace {
 
 FcConfig *g_config = nullptr;
+FcConfig *g_sharedRules = nullptr;
 bool g_fontsRead = false;
 std::time_t g_checked = 0;
 
@@ -107,9 +108,16 @@ FontFolderStamp installedFontsStamp()
     return result;
 }
 
-bool fontFolderStampHolds(const FontFolderStamp &stamp)
+bool fontFolderStampHolds(const FontFolderStamp &stamp, FcConfig *rules)
 {
-    return !stamp.isEmpty() && stampOf(installedFontRules(), stamp.folders) == stamp.stamp;
+    if (!rules)
+        rules = g_config ? g_config : g_sharedRules ? g_sharedRules : installedFontRules();
+    return !stamp.isEmpty() && stampOf(rules, stamp.folders) == stamp.stamp;
+}
+
+void shareInstalledFontRules(FcConfig *rules)
+{
+    g_sharedRules = rules;
 }
 
 QDataStream &operator<<(QDataStream &out, const FontFolderStamp &stamp)

@@ -41,8 +41,15 @@ struct FontFolderStamp {
 };
 // From the configuration with its fonts read.
 FontFolderStamp installedFontsStamp();
-// Whether a stamp taken earlier still holds; reads no font.
-bool fontFolderStampHolds(const FontFolderStamp &stamp);
+// Whether a stamp taken earlier still holds; reads no font. rules: a
+// configuration parsed from the system's files (the installed fonts' own
+// when none is given).
+bool fontFolderStampHolds(const FontFolderStamp &stamp, FcConfig *rules = nullptr);
+
+// A configuration parsed from the same files as the installed fonts' own,
+// which checks stamps until that one is needed: a start whose stamps hold
+// then parses the system's configuration once. The caller keeps it alive.
+void shareInstalledFontRules(FcConfig *rules);
 
 QDataStream &operator<<(QDataStream &out, const FontFolderStamp &stamp);
 QDataStream &operator>>(QDataStream &in, FontFolderStamp &stamp);

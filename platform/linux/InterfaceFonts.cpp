@@ -190,12 +190,30 @@ FcConfig *configurationOf(const QList<QByteArray> &files)
     FcConfig *config = FcInitLoadConfig();
     if (!config)
         return nullptr;
-    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.constData()), FcFalse) ||
-        !FcConfigBuildFonts(config)) {
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.constData()), FcFalse)) {
         FcConfigDestroy(config);
         return nullptr;
     }
     return config;
+}
+
+// The narrowed configuration made current, with its fonts read; false (and
+// destroyed) when it cannot be. Without it the toolkit reads every installed
+// font, which is slower but draws the same.
+bool makeCurrent(FcConfig *narrowed)
+{
+    if (!FcConfigBuildFonts(narrowed) || !FcConfigSetCurrent(narrowed)) {
+        FcConfigDestroy(narrowed);
+        return false;
+    }
+    // The current configuration keeps its own reference; ours lasts the process.
+    return true;
+}
+
+void takeFamilies(const InterfaceFontCache &cache)
+{
+    for (auto it = cache.families.cbegin(); it != cache.families.cend(); ++it)
+        resolvedFamilies().insert(it.key(), it.value());
 }
 
 } // namespace
@@ -204,27 +222,32 @@ void useInterfaceFontConfiguration(const QStringList &names)
 {
     // Taken again only when fonts or rules changed: that reads every installed font.
     std::optional<InterfaceFontCache> cache = readCache();
-    if (cache && (!fontFolderStampHolds(cache->stamp) ||
-                  !std::all_of(names.begin(), names.end(),
-                               [&cache](const QString &name) { return cache->families.contains(name); })))
+    if (cache && !std::all_of(names.begin(), names.end(),
+                              [&cache](const QString &name) { return cache->families.contains(name); }))
         cache.reset();
-    if (!cache) {
-        // The stamp before the fonts: a change in between is seen at the next start.
-        const FontFolderStamp stamp = installedFontsStamp();
-        FcConfig *installed = installedFontConfig();
-        if (!installed)
-            return;
-        cache = resolveInterfaceFonts(installed, stamp, names);
-        writeCache(*cache);
+    if (cache) {
+        // The narrowed configuration parses the same files as the full one,
+        // so it tells whether the stamp holds without a second parse.
+        if (FcConfig *narrowed = configurationOf(cache->files)) {
+            if (fontFolderStampHolds(cache->stamp, narrowed)) {
+                takeFamilies(*cache);
+                if (makeCurrent(narrowed))
+                    shareInstalledFontRules(narrowed);
+                return;
+            }
+            FcConfigDestroy(narrowed);
+        }
     }
-    for (auto it = cache->families.cbegin(); it != cache->families.cend(); ++it)
-        resolvedFamilies().insert(it.key(), it.value());
-    // Without a narrowed configuration the toolkit reads every installed font,
-    // which is slower but draws the same.
-    if (FcConfig *narrowed = configurationOf(cache->files)) {
-        // The current configuration keeps its own reference; ours lasts the process.
-        FcConfigSetCurrent(narrowed);
-    }
+    // The stamp before the fonts: a change in between is seen at the next start.
+    const FontFolderStamp stamp = installedFontsStamp();
+    FcConfig *installed = installedFontConfig();
+    if (!installed)
+        return;
+    cache = resolveInterfaceFonts(installed, stamp, names);
+    writeCache(*cache);
+    takeFamilies(*cache);
+    if (FcConfig *narrowed = configurationOf(cache->files))
+        makeCurrent(narrowed);
 }
 
 QString substituteFamily(const QString &name)
