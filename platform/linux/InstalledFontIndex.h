@@ -3,8 +3,12 @@
 // file with the facts of its faces, and a look-up of faces by name for
 // enumeration and drawing. Built on first use and rebuilt only by rescan(),
 // so nothing here queries fontconfig or reads a font file per paint. The facts
-// of each file are kept on disk by path, size and modification time.
-// Threading: user-interface thread only.
+// of each file are kept on disk by path, size and modification time, with the
+// list of files itself while fontconfig's font folders and configuration
+// files keep their times (a start then needs no listing from fontconfig,
+// only one look at each file's size and time).
+// Threading: user-interface thread only (a build may share its checks of the
+// files' sizes and times with a second thread of its own).
 
 #include "platform/linux/FontFileNames.h"
 #include "platform/linux/InstalledFontConfig.h"
