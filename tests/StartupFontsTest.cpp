@@ -172,12 +172,6 @@ TEST(StartupFonts, TheInterfaceGetsItsFamiliesAndFallbacksOnlyAndStillDrawsEvery
 TEST(StartupFonts, EachStartListsTheFontsInstalledSinceTheLastOneWithTheirNames)
 {
     const Machine machine = makeMachine(QStringLiteral("start-installed"));
-    // Enough fonts before it that the checks of size and time are shared
-    // between two threads, the file under test falling to the second.
-    const QByteArray filler = SfntBuilder().setFamily(QStringLiteral("Filler")).build();
-    for (int i = 0; i < 1100; ++i)
-        ASSERT_TRUE(
-            writeFile(machine.fonts + QStringLiteral("/filler-%1.ttf").arg(i, 4, 10, QLatin1Char('0')), filler));
     const QString font = machine.fonts + QStringLiteral("/late.ttf");
     auto rowOfLate = [&machine] {
         const QStringList rows = startOn(machine, QStringLiteral("installed")).filter(QStringLiteral("late.ttf\t"));

@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace typoscope {
@@ -49,18 +49,17 @@ constexpr char kCacheMagic[] = "typoscope installed fonts 4";
 // Bounds that no real system reaches; a file beyond them is not a cache of ours.
 constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
 constexpr quint32 kMaxCachedFiles = 1000000;
-constexpr std::size_t kFilesWorthASecondThread = 1024;
 
-struct FileState {
-    bool regular = false;
-    std::int64_t size = 0;
-    std::int64_t mtime = 0;
-};
+constexpr char kMatchesMagic[] = "typoscope installed font matches 1";
+constexpr qint64 kMaxMatchesBytes = qint64(16) << 20;
+
+} // namespace
 
 // Size and time of files [begin, end); each looked up within its folder,
 // which the sorted paths keep together, so each folder's path is walked once.
-template <typename PathsFirst>
-void statFiles(const PathsFirst &files, std::size_t begin, std::size_t end, std::vector<FileState> &states)
+// Touches nothing but the given files and states: any thread.
+void InstalledFontIndex::statFiles(const std::vector<std::pair<QByteArray, CachedFacts>> &files, std::size_t begin,
+                                   std::size_t end, std::vector<FileState> &states)
 {
     int folderFd = -1;
     QByteArrayView folder;
@@ -84,11 +83,6 @@ void statFiles(const PathsFirst &files, std::size_t begin, std::size_t end, std:
         ::close(folderFd);
 }
 
-constexpr char kMatchesMagic[] = "typoscope installed font matches 1";
-constexpr qint64 kMaxMatchesBytes = qint64(16) << 20;
-
-} // namespace
-
 QString InstalledFontIndex::diskCachePath()
 {
     QString base = qEnvironmentVariable("XDG_CACHE_HOME");
@@ -97,12 +91,13 @@ QString InstalledFontIndex::diskCachePath()
     return base + QStringLiteral("/typoscope/installed-fonts.cache");
 }
 
-void InstalledFontIndex::loadDiskCache()
+InstalledFontIndex::DiskCache InstalledFontIndex::readDiskCache(const QString &path)
 {
-    m_diskCacheRead = true;
-    QFile file(diskCachePath());
+    DiskCache cache;
+    cache.path = path;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
-        return;
+        return cache;
     // Read whole: a stream over the file would ask the device for every field.
     const QByteArray bytes = file.readAll();
     QDataStream in(bytes);
@@ -112,7 +107,7 @@ void InstalledFontIndex::loadDiskCache()
     quint32 count = 0;
     in >> magic >> stamp >> count;
     if (in.status() != QDataStream::Ok || magic != kCacheMagic || count > kMaxCachedFiles)
-        return;
+        return cache;
     std::vector<std::pair<QByteArray, CachedFacts>> read;
     read.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
@@ -122,7 +117,7 @@ void InstalledFontIndex::loadDiskCache()
         quint32 faces = 0;
         in >> path >> size >> mtime >> faces;
         if (in.status() != QDataStream::Ok || faces > kMaxFacesPerFontFile)
-            return;
+            return cache;
         facts.size = size;
         facts.mtime = mtime;
         for (quint32 f = 0; f < faces; ++f) {
@@ -132,7 +127,7 @@ void InstalledFontIndex::loadDiskCache()
             bool dsig = false, bold = false, italic = false;
             in >> index >> face.fullName >> face.family >> face.typographicFamily >> kind >> dsig >> bold >> italic;
             if (kind > static_cast<quint8>(FontKind::Bitmap))
-                return;
+                return cache;
             face.faceIndex = index;
             face.kind = static_cast<FontKind>(kind);
             face.hasDsig = dsig;
@@ -141,7 +136,7 @@ void InstalledFontIndex::loadDiskCache()
             facts.faces.push_back(std::move(face));
         }
         if (in.status() != QDataStream::Ok)
-            return;
+            return cache;
         read.emplace_back(std::move(path), std::move(facts));
     }
     // Only a whole, readable cache in strict path order is taken; anything
@@ -149,9 +144,46 @@ void InstalledFontIndex::loadDiskCache()
     const auto notBefore = [](const auto &a, const auto &b) { return !(a.first < b.first); };
     if (in.status() == QDataStream::Ok && in.atEnd() &&
         std::adjacent_find(read.begin(), read.end(), notBefore) == read.end()) {
-        m_cachedFiles = std::move(read);
-        m_cachedStamp = stamp;
+        cache.files = std::move(read);
+        cache.stamp = stamp;
     }
+    return cache;
+}
+
+// The disk cache read at start-up on a thread of its own, until the first build takes it.
+std::future<InstalledFontIndex::DiskCache> &InstalledFontIndex::prefetchedDiskCache()
+{
+    static std::future<DiskCache> prefetched;
+    return prefetched;
+}
+
+void InstalledFontIndex::prefetchDiskCache()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    prefetchedDiskCache() = std::async(std::launch::async, [path = diskCachePath()] {
+        DiskCache cache = readDiskCache(path);
+        cache.states.resize(cache.files.size());
+        statFiles(cache.files, 0, cache.files.size(), cache.states);
+        return cache;
+    });
+}
+
+void InstalledFontIndex::loadDiskCache()
+{
+    m_diskCacheRead = true;
+    std::future<DiskCache> &prefetched = prefetchedDiskCache();
+    DiskCache cache = prefetched.valid() ? prefetched.get() : DiskCache{};
+    // Only the start-up's first build takes the prefetch, and only of this very file.
+    if (cache.path != diskCachePath()) {
+        cache = readDiskCache(diskCachePath());
+        cache.states.clear();
+    }
+    m_cachedFiles = std::move(cache.files);
+    m_cachedStamp = std::move(cache.stamp);
+    m_prefetchedStates = std::move(cache.states);
 }
 
 void InstalledFontIndex::saveDiskCache(const FontFolderStamp &stamp) const
@@ -250,16 +282,13 @@ void InstalledFontIndex::addFile(const QByteArray &encoded, const std::vector<Fo
 void InstalledFontIndex::checkCachedFiles()
 {
     // Each file is still checked by size and time: a font rewritten in place
-    // changes neither its folder nor fontconfig's listing. With many files
-    // the checks are shared with a second thread: each is a system call that
-    // waits on the kernel, not on the index, and nothing else is touched.
+    // changes neither its folder nor fontconfig's listing.
     const std::size_t count = m_cachedFiles.size();
-    std::vector<FileState> states(count);
-    if (count >= kFilesWorthASecondThread) {
-        std::thread second([this, count, &states] { statFiles(m_cachedFiles, count / 2, count, states); });
-        statFiles(m_cachedFiles, 0, count / 2, states);
-        second.join();
-    } else {
+    // Looked at by the start-up's prefetch, or here.
+    std::vector<FileState> states = std::move(m_prefetchedStates);
+    m_prefetchedStates.clear();
+    if (states.size() != count) {
+        states.assign(count, {});
         statFiles(m_cachedFiles, 0, count, states);
     }
     bool changed = false;

@@ -7,8 +7,8 @@
 // list of files itself while fontconfig's font folders and configuration
 // files keep their times (a start then needs no listing from fontconfig,
 // only one look at each file's size and time).
-// Threading: user-interface thread only (a build may share its checks of the
-// files' sizes and times with a second thread of its own).
+// Threading: user-interface thread only; the start-up's prefetch runs on a
+// thread of its own and touches nothing but what it hands to the first build.
 
 #include "platform/linux/FontFileNames.h"
 #include "platform/linux/InstalledFontConfig.h"
@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QString>
 
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -66,6 +67,11 @@ public:
     // fontconfig's best matches, kept the same way.
     static QString matchesCachePath();
 
+    // At start-up, before any index is built: reads the disk cache and looks
+    // at each of its files' size and time on a thread of its own while the
+    // windows are built; the first build takes what it found. Once per process.
+    static void prefetchDiskCache();
+
 private:
     // checkEveryFile: each listed file's size and time are compared with the
     // cache even where no font folder changed (a rescan after an install).
@@ -74,6 +80,27 @@ private:
     void checkListedFiles(const FontFolderStamp &stamp);
     void addFile(const QByteArray &encoded, const std::vector<FontFaceFacts> &faces);
     void indexNames();
+    struct CachedFacts {
+        std::int64_t size = 0;
+        std::int64_t mtime = 0;
+        std::vector<FontFaceFacts> faces;
+        std::uint64_t seen = 0; // the last build that listed the file
+    };
+    struct FileState {
+        bool regular = false;
+        std::int64_t size = 0;
+        std::int64_t mtime = 0;
+    };
+    struct DiskCache {
+        QString path; // the file read
+        std::vector<std::pair<QByteArray, CachedFacts>> files;
+        FontFolderStamp stamp;
+        std::vector<FileState> states; // of files, when looked at
+    };
+    static DiskCache readDiskCache(const QString &path);
+    static std::future<DiskCache> &prefetchedDiskCache();
+    static void statFiles(const std::vector<std::pair<QByteArray, CachedFacts>> &files, std::size_t begin,
+                          std::size_t end, std::vector<FileState> &states);
     void loadDiskCache();
     void saveDiskCache(const FontFolderStamp &stamp) const;
     void loadMatches();
@@ -82,12 +109,6 @@ private:
     bool m_built = false;
     std::vector<File> m_files;
     QHash<QString, std::vector<FaceRef>> m_byName;
-    struct CachedFacts {
-        std::int64_t size = 0;
-        std::int64_t mtime = 0;
-        std::vector<FontFaceFacts> faces;
-        std::uint64_t seen = 0; // the last build that listed the file
-    };
     // By the path's bytes as fontconfig lists them, so a look-up decodes nothing.
     QHash<QByteArray, CachedFacts> m_factsByPath;
     std::uint64_t m_generation = 0;
@@ -97,6 +118,7 @@ private:
     // folders and configuration files when the cache was written.
     std::vector<std::pair<QByteArray, CachedFacts>> m_cachedFiles;
     FontFolderStamp m_cachedStamp;
+    std::vector<FileState> m_prefetchedStates; // of m_cachedFiles, from the prefetch
     QHash<QString, std::optional<MatchedFace>> m_matches;
     bool m_matchesRead = false;
     // The last build found every file as the disk cache had it.

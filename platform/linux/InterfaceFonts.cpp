@@ -1,6 +1,7 @@
 #include "platform/InterfaceFonts.h"
 
 #include "platform/linux/InstalledFontConfig.h"
+#include "platform/linux/InstalledFontIndex.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -220,6 +221,8 @@ void takeFamilies(const InterfaceFontCache &cache)
 
 void useInterfaceFontConfiguration(const QStringList &names)
 {
+    // The installed fonts' own cache is read meanwhile, for the start's first listing.
+    InstalledFontIndex::prefetchDiskCache();
     // Taken again only when fonts or rules changed: that reads every installed font.
     std::optional<InterfaceFontCache> cache = readCache();
     if (cache && !std::all_of(names.begin(), names.end(),

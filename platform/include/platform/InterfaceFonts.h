@@ -19,7 +19,8 @@ namespace typoscope {
 // toolkit never reads every installed family. Samples and the installed-font
 // look-ups of the font layer keep reading every installed font. What depends
 // on the installed fonts is kept on disk and taken again while the font
-// folders and configuration files are unchanged.
+// folders and configuration files are unchanged. Also starts reading what
+// the font layer keeps of the installed fonts, on a thread of its own.
 void useInterfaceFontConfiguration(const QStringList &names);
 
 // The installed family the system substitutes for name (name itself when it
