@@ -19,6 +19,10 @@ TyposcopeApplication::TyposcopeApplication(int &argc, char **argv) : QApplicatio
     // The desktop's default family may be a generic name ("Sans Serif") that
     // the toolkit would look for among every installed family.
     QFont interface = font();
+    // Every family the windows, dialogs and artwork ask for, before any is.
+    useInterfaceFontConfiguration({interface.family(), QStringLiteral("Arial"), QStringLiteral("Tahoma"),
+                                   QStringLiteral("Times New Roman"), QStringLiteral("MS Sans Serif"),
+                                   QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Serif")});
     interface.setFamily(substituteFamily(interface.family()));
     setFont(interface);
 }

@@ -10,6 +10,7 @@
 // Then the cost of rescanning the installed fonts (after an install).
 
 #include "BenchFonts.h"
+#include "platform/linux/InstalledFontConfig.h"
 #include "platform/linux/LinuxFontServices.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "samples/FontEntryModel.h"
@@ -164,11 +165,14 @@ public:
                             .toUtf8());
         qputenv("FONTCONFIG_FILE", QFile::encodeName(conf));
         FcInitReinitialize();
+        // The font layer reads the installed fonts through a configuration of its own.
+        reloadInstalledFontConfig();
     }
     ~SystemFontconfig()
     {
         qputenv("FONTCONFIG_FILE", m_saved);
         FcInitReinitialize();
+        reloadInstalledFontConfig();
     }
 
 private:

@@ -67,7 +67,7 @@ FontSet makeFontSet(int count)
     return set;
 }
 
-// Milliseconds from building the windows to the list's first paint, as the
+// Milliseconds from the application object to the list's first paint, as the
 // child reports them; negative when the child failed.
 struct StartTimes {
     double total = -1;
@@ -162,13 +162,15 @@ int runStartupChild(int argc, char **argv)
     ::setenv("FONTCONFIG_FILE", argv[2], 1);
     ::setenv("XDG_CACHE_HOME", argv[3], 1);
     int qtArgc = 1;
-    TyposcopeApplication app(qtArgc, argv);
+    // From before the application object, which sets up the interface's fonts.
     const auto start = Clock::now();
     const std::clock_t startCpu = std::clock();
-    // The toolkit's own reading of every installed family, which any program
-    // built on it pays; reported apart so the rest can be judged alone.
+    TyposcopeApplication app(qtArgc, argv);
+    const auto toolkitStart = Clock::now();
+    // The toolkit's own reading of the installed families it is given; reported
+    // apart so the rest can be judged alone.
     const int families = static_cast<int>(QFontDatabase::families().size());
-    const double toolkitMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double toolkitMs = std::chrono::duration<double, std::milli>(Clock::now() - toolkitStart).count();
     LinuxPlatform platform;
     TyposcopeWindows windows(platform);
     windows.show();

@@ -1,3 +1,4 @@
+#include "StartupFontsTest.h"
 #include "app/Application.h"
 #include "platform/FontPublication.h"
 #include "platform/PathCodec.h"
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    if (typoscope::test::isStartChild())
+        return typoscope::test::runStartChild(argc, argv);
     typoscope::test::TestEnvironment::setUp();
     typoscope::test::startPrivateSessionBus(typoscope::test::TestEnvironment::instance().root +
                                             QStringLiteral("/session-bus"));

@@ -3,6 +3,7 @@
 #include "platform/CaseFold.h"
 #include "platform/FontServices.h"
 #include "platform/PathCodec.h"
+#include "platform/linux/InstalledFontConfig.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -13,7 +14,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace typoscope {
 namespace {
@@ -24,10 +28,7 @@ namespace {
 std::vector<QByteArray> listedFontFiles()
 {
     std::vector<QByteArray> paths;
-    // Picks up font folders changed since the configuration was read, as a listing does.
-    if (!FcInitBringUptoDate())
-        return paths;
-    FcConfig *config = FcConfigGetCurrent();
+    FcConfig *config = installedFontConfig();
     for (const FcSetName which : {FcSetSystem, FcSetApplication}) {
         const FcFontSet *set = config ? FcConfigGetFonts(config, which) : nullptr;
         if (!set)
@@ -44,12 +45,43 @@ std::vector<QByteArray> listedFontFiles()
     return paths;
 }
 
-constexpr char kCacheMagic[] = "typoscope installed fonts 2";
+constexpr char kCacheMagic[] = "typoscope installed fonts 4";
 // Bounds that no real system reaches; a file beyond them is not a cache of ours.
 constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
 constexpr quint32 kMaxCachedFiles = 1000000;
 
+constexpr char kMatchesMagic[] = "typoscope installed font matches 1";
+constexpr qint64 kMaxMatchesBytes = qint64(16) << 20;
+
 } // namespace
+
+// Size and time of files [begin, end); each looked up within its folder,
+// which the sorted paths keep together, so each folder's path is walked once.
+// Touches nothing but the given files and states: any thread.
+void InstalledFontIndex::statFiles(const std::vector<std::pair<QByteArray, CachedFacts>> &files, std::size_t begin,
+                                   std::size_t end, std::vector<FileState> &states)
+{
+    int folderFd = -1;
+    QByteArrayView folder;
+    for (std::size_t i = begin; i < end; ++i) {
+        const QByteArray &encoded = files[i].first;
+        const qsizetype slash = encoded.lastIndexOf('/');
+        const QByteArrayView within = QByteArrayView(encoded).first(std::max<qsizetype>(slash, 1));
+        if (folderFd < 0 || within != folder) {
+            if (folderFd >= 0)
+                ::close(folderFd);
+            folder = within;
+            folderFd = ::open(within.toByteArray().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        struct stat info;
+        const bool present = folderFd >= 0 ? ::fstatat(folderFd, encoded.constData() + slash + 1, &info, 0) == 0
+                                           : ::stat(encoded.constData(), &info) == 0;
+        if (present && S_ISREG(info.st_mode))
+            states[i] = {true, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    }
+    if (folderFd >= 0)
+        ::close(folderFd);
+}
 
 QString InstalledFontIndex::diskCachePath()
 {
@@ -59,20 +91,24 @@ QString InstalledFontIndex::diskCachePath()
     return base + QStringLiteral("/typoscope/installed-fonts.cache");
 }
 
-void InstalledFontIndex::loadDiskCache()
+InstalledFontIndex::DiskCache InstalledFontIndex::readDiskCache(const QString &path)
 {
-    m_diskCacheRead = true;
-    QFile file(diskCachePath());
+    DiskCache cache;
+    cache.path = path;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
-        return;
-    QDataStream in(&file);
+        return cache;
+    // Read whole: a stream over the file would ask the device for every field.
+    const QByteArray bytes = file.readAll();
+    QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
     QByteArray magic;
+    FontFolderStamp stamp;
     quint32 count = 0;
-    in >> magic >> count;
+    in >> magic >> stamp >> count;
     if (in.status() != QDataStream::Ok || magic != kCacheMagic || count > kMaxCachedFiles)
-        return;
-    QHash<QByteArray, CachedFacts> read;
+        return cache;
+    std::vector<std::pair<QByteArray, CachedFacts>> read;
     read.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         QByteArray path;
@@ -81,7 +117,7 @@ void InstalledFontIndex::loadDiskCache()
         quint32 faces = 0;
         in >> path >> size >> mtime >> faces;
         if (in.status() != QDataStream::Ok || faces > kMaxFacesPerFontFile)
-            return;
+            return cache;
         facts.size = size;
         facts.mtime = mtime;
         for (quint32 f = 0; f < faces; ++f) {
@@ -91,7 +127,7 @@ void InstalledFontIndex::loadDiskCache()
             bool dsig = false, bold = false, italic = false;
             in >> index >> face.fullName >> face.family >> face.typographicFamily >> kind >> dsig >> bold >> italic;
             if (kind > static_cast<quint8>(FontKind::Bitmap))
-                return;
+                return cache;
             face.faceIndex = index;
             face.kind = static_cast<FontKind>(kind);
             face.hasDsig = dsig;
@@ -100,15 +136,57 @@ void InstalledFontIndex::loadDiskCache()
             facts.faces.push_back(std::move(face));
         }
         if (in.status() != QDataStream::Ok)
-            return;
-        read.insert(path, std::move(facts));
+            return cache;
+        read.emplace_back(std::move(path), std::move(facts));
     }
-    // Only a whole, readable cache is taken; anything else is read afresh.
-    if (in.status() == QDataStream::Ok && in.atEnd())
-        m_factsByPath = std::move(read);
+    // Only a whole, readable cache in strict path order is taken; anything
+    // else is read afresh.
+    const auto notBefore = [](const auto &a, const auto &b) { return !(a.first < b.first); };
+    if (in.status() == QDataStream::Ok && in.atEnd() &&
+        std::adjacent_find(read.begin(), read.end(), notBefore) == read.end()) {
+        cache.files = std::move(read);
+        cache.stamp = stamp;
+    }
+    return cache;
 }
 
-void InstalledFontIndex::saveDiskCache() const
+// The disk cache read at start-up on a thread of its own, until the first build takes it.
+std::future<InstalledFontIndex::DiskCache> &InstalledFontIndex::prefetchedDiskCache()
+{
+    static std::future<DiskCache> prefetched;
+    return prefetched;
+}
+
+void InstalledFontIndex::prefetchDiskCache()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    prefetchedDiskCache() = std::async(std::launch::async, [path = diskCachePath()] {
+        DiskCache cache = readDiskCache(path);
+        cache.states.resize(cache.files.size());
+        statFiles(cache.files, 0, cache.files.size(), cache.states);
+        return cache;
+    });
+}
+
+void InstalledFontIndex::loadDiskCache()
+{
+    m_diskCacheRead = true;
+    std::future<DiskCache> &prefetched = prefetchedDiskCache();
+    DiskCache cache = prefetched.valid() ? prefetched.get() : DiskCache{};
+    // Only the start-up's first build takes the prefetch, and only of this very file.
+    if (cache.path != diskCachePath()) {
+        cache = readDiskCache(diskCachePath());
+        cache.states.clear();
+    }
+    m_cachedFiles = std::move(cache.files);
+    m_cachedStamp = std::move(cache.stamp);
+    m_prefetchedStates = std::move(cache.states);
+}
+
+void InstalledFontIndex::saveDiskCache(const FontFolderStamp &stamp) const
 {
     const QString path = diskCachePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -118,11 +196,18 @@ void InstalledFontIndex::saveDiskCache() const
         return;
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_0);
-    out << QByteArray(kCacheMagic) << static_cast<quint32>(m_factsByPath.size());
-    for (auto it = m_factsByPath.cbegin(); it != m_factsByPath.cend(); ++it) {
-        out << it.key() << static_cast<qint64>(it->size) << static_cast<qint64>(it->mtime)
-            << static_cast<quint32>(it->faces.size());
-        for (const FontFaceFacts &face : it->faces) {
+    out << QByteArray(kCacheMagic) << stamp << static_cast<quint32>(m_factsByPath.size());
+    // In path order, so a start that takes the cache whole needs no sort.
+    std::vector<QByteArray> paths;
+    paths.reserve(static_cast<size_t>(m_factsByPath.size()));
+    for (auto it = m_factsByPath.cbegin(); it != m_factsByPath.cend(); ++it)
+        paths.push_back(it.key());
+    std::sort(paths.begin(), paths.end());
+    for (const QByteArray &path : paths) {
+        const CachedFacts &facts = m_factsByPath[path];
+        out << path << static_cast<qint64>(facts.size) << static_cast<qint64>(facts.mtime)
+            << static_cast<quint32>(facts.faces.size());
+        for (const FontFaceFacts &face : facts.faces) {
             out << static_cast<qint32>(face.faceIndex) << face.fullName << face.family << face.typographicFamily
                 << static_cast<quint8>(face.kind) << face.hasDsig << face.bold << face.italic;
         }
@@ -155,19 +240,91 @@ const std::vector<InstalledFontIndex::FaceRef> &InstalledFontIndex::facesNamed(c
 
 void InstalledFontIndex::rescan()
 {
-    FcInitReinitialize();
+    reloadInstalledFontConfig();
     m_matches.clear();
-    build();
+    m_matchesRead = true;
+    build(true);
 }
 
-void InstalledFontIndex::build()
+void InstalledFontIndex::build(bool checkEveryFile)
 {
     m_built = true;
     m_files.clear();
     m_byName.clear();
     if (!m_diskCacheRead)
         loadDiskCache();
+    m_filesAsCached = false;
+    if (!checkEveryFile && fontFolderStampHolds(m_cachedStamp)) {
+        // Neither a font folder nor a configuration file changed since the
+        // cache was written, which is how fontconfig itself decides that its
+        // listing still holds: the files are the cached ones.
+        checkCachedFiles();
+    } else {
+        // Taken before the listing: a change in between leaves a stamp that
+        // no longer holds, so the next start checks every file again.
+        checkListedFiles(installedFontsStamp());
+    }
+    indexNames();
+}
+
+void InstalledFontIndex::addFile(const QByteArray &encoded, const std::vector<FontFaceFacts> &faces)
+{
+    if (faces.empty())
+        return;
+    File file;
+    file.path = QDir::cleanPath(decodePath(encoded));
+    file.faces = faces;
+    file.fullNames = joinedFullNames(file.faces);
+    file.kindSuffix = fontKindSuffix(file.faces.front().kind);
+    m_files.push_back(std::move(file));
+}
+
+void InstalledFontIndex::checkCachedFiles()
+{
+    // Each file is still checked by size and time: a font rewritten in place
+    // changes neither its folder nor fontconfig's listing.
+    const std::size_t count = m_cachedFiles.size();
+    // Looked at by the start-up's prefetch, or here.
+    std::vector<FileState> states = std::move(m_prefetchedStates);
+    m_prefetchedStates.clear();
+    if (states.size() != count) {
+        states.assign(count, {});
+        statFiles(m_cachedFiles, 0, count, states);
+    }
     bool changed = false;
+    m_files.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto &[encoded, facts] = m_cachedFiles[i];
+        const FileState &state = states[i];
+        if (!state.regular) {
+            facts.size = -1; // gone: left out below
+            changed = true;
+            continue;
+        }
+        if (facts.size != state.size || facts.mtime != state.mtime) {
+            facts = {state.size, state.mtime, readFontFileFacts(QDir::cleanPath(decodePath(encoded))), 0};
+            changed = true;
+        }
+        addFile(encoded, facts.faces);
+    }
+    m_filesAsCached = !changed;
+    if (!changed)
+        return;
+    for (auto &[encoded, facts] : m_cachedFiles) {
+        if (facts.size >= 0)
+            m_factsByPath.insert(encoded, std::move(facts));
+    }
+    m_cachedFiles.clear();
+    saveDiskCache(m_cachedStamp);
+}
+
+void InstalledFontIndex::checkListedFiles(const FontFolderStamp &stamp)
+{
+    bool changed = stamp.stamp != m_cachedStamp.stamp;
+    // Looked up by path from here on.
+    for (auto &[encoded, facts] : m_cachedFiles)
+        m_factsByPath.insert(encoded, std::move(facts));
+    m_cachedFiles.clear();
     const std::uint64_t generation = ++m_generation;
     for (const QByteArray &encoded : listedFontFiles()) {
         struct stat info;
@@ -175,28 +332,25 @@ void InstalledFontIndex::build()
         if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         const std::int64_t mtime = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-        const QString path = QDir::cleanPath(decodePath(encoded));
         auto known = m_factsByPath.find(encoded);
         if (known == m_factsByPath.end() || known->size != info.st_size || known->mtime != mtime) {
-            known = m_factsByPath.insert(encoded, {info.st_size, mtime, readFontFileFacts(path), 0});
+            known = m_factsByPath.insert(
+                encoded, {info.st_size, mtime, readFontFileFacts(QDir::cleanPath(decodePath(encoded))), 0});
             changed = true;
         }
         known->seen = generation;
-        if (known->faces.empty())
-            continue;
-        File file;
-        file.path = path;
-        file.faces = known->faces;
-        file.fullNames = joinedFullNames(file.faces);
-        file.kindSuffix = fontKindSuffix(file.faces.front().kind);
-        m_files.push_back(std::move(file));
+        addFile(encoded, known->faces);
     }
     // Files gone since the last run leave the cache too, which keeps it bounded.
     if (m_factsByPath.removeIf([generation](const auto &entry) { return entry.value().seen != generation; }) > 0)
         changed = true;
+    m_cachedStamp = stamp;
     if (changed)
-        saveDiskCache();
+        saveDiskCache(stamp);
+}
 
+void InstalledFontIndex::indexNames()
+{
     m_byName.reserve(static_cast<qsizetype>(m_files.size()) * 2);
     for (int f = 0; f < static_cast<int>(m_files.size()); ++f) {
         const File &file = m_files[static_cast<size_t>(f)];
@@ -216,6 +370,10 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
                                                                              bool italic)
 {
     const QString key = family + QLatin1Char('\n') + QLatin1Char(bold ? 'b' : '-') + QLatin1Char(italic ? 'i' : '-');
+    if (!m_built)
+        build();
+    if (!m_matchesRead)
+        loadMatches();
     const auto known = m_matches.constFind(key);
     if (known != m_matches.constEnd())
         return *known;
@@ -229,10 +387,11 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfig *config = installedFontConfig();
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        if (FcPattern *match = FcFontMatch(nullptr, pattern, &result)) {
+        if (FcPattern *match = config ? FcFontMatch(config, pattern, &result) : nullptr) {
             FcChar8 *file = nullptr;
             int index = 0;
             if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
@@ -244,7 +403,61 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
         FcPatternDestroy(pattern);
     }
     m_matches.insert(key, found);
+    saveMatches();
     return found;
+}
+
+QString InstalledFontIndex::matchesCachePath()
+{
+    return QFileInfo(diskCachePath()).path() + QStringLiteral("/installed-font-matches.cache");
+}
+
+void InstalledFontIndex::loadMatches()
+{
+    m_matchesRead = true;
+    // Valid while the font folders, the configuration and every file are as
+    // when the matches were made: the same fonts under the same rules.
+    if (!m_filesAsCached)
+        return;
+    QFile file(matchesCachePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMatchesBytes)
+        return;
+    QDataStream in(file.readAll());
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray magic, stamp;
+    quint32 count = 0;
+    in >> magic >> stamp >> count;
+    if (in.status() != QDataStream::Ok || magic != kMatchesMagic || stamp != m_cachedStamp.stamp ||
+        count > kMaxCachedFiles)
+        return;
+    QHash<QString, std::optional<MatchedFace>> read;
+    for (quint32 i = 0; i < count; ++i) {
+        QString key, path;
+        bool found = false;
+        qint32 face = 0;
+        in >> key >> found >> path >> face;
+        if (in.status() != QDataStream::Ok)
+            return;
+        read.insert(key, found ? std::optional<MatchedFace>(MatchedFace{path, face}) : std::nullopt);
+    }
+    if (in.atEnd())
+        m_matches = std::move(read);
+}
+
+void InstalledFontIndex::saveMatches() const
+{
+    if (m_cachedStamp.isEmpty())
+        return;
+    QSaveFile file(matchesCachePath());
+    if (!QDir().mkpath(QFileInfo(file.fileName()).path()) || !file.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << QByteArray(kMatchesMagic) << m_cachedStamp.stamp << static_cast<quint32>(m_matches.size());
+    for (auto it = m_matches.cbegin(); it != m_matches.cend(); ++it)
+        out << it.key() << it->has_value() << (*it ? (*it)->path : QString()) << qint32(*it ? (*it)->faceIndex : 0);
+    if (out.status() == QDataStream::Ok)
+        file.commit();
 }
 
 } // namespace typoscope

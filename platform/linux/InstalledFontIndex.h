@@ -3,15 +3,21 @@
 // file with the facts of its faces, and a look-up of faces by name for
 // enumeration and drawing. Built on first use and rebuilt only by rescan(),
 // so nothing here queries fontconfig or reads a font file per paint. The facts
-// of each file are kept on disk by path, size and modification time.
-// Threading: user-interface thread only.
+// of each file are kept on disk by path, size and modification time, with the
+// list of files itself while fontconfig's font folders and configuration
+// files keep their times (a start then needs no listing from fontconfig,
+// only one look at each file's size and time).
+// Threading: user-interface thread only; the start-up's prefetch runs on a
+// thread of its own and touches nothing but what it hands to the first build.
 
 #include "platform/linux/FontFileNames.h"
+#include "platform/linux/InstalledFontConfig.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -58,26 +64,65 @@ public:
     // Where the facts of the installed files are kept between runs, so a start
     // opens only the files that are new or changed since the last one.
     static QString diskCachePath();
+    // fontconfig's best matches, kept the same way.
+    static QString matchesCachePath();
+
+    // At start-up, before any index is built: reads the disk cache and looks
+    // at each of its files' size and time on a thread of its own while the
+    // windows are built; the first build takes what it found. Once per process.
+    static void prefetchDiskCache();
 
 private:
-    void build();
-    void loadDiskCache();
-    void saveDiskCache() const;
-
-    bool m_built = false;
-    std::vector<File> m_files;
-    QHash<QString, std::vector<FaceRef>> m_byName;
+    // checkEveryFile: each listed file's size and time are compared with the
+    // cache even where no font folder changed (a rescan after an install).
+    void build(bool checkEveryFile = false);
+    void checkCachedFiles();
+    void checkListedFiles(const FontFolderStamp &stamp);
+    void addFile(const QByteArray &encoded, const std::vector<FontFaceFacts> &faces);
+    void indexNames();
     struct CachedFacts {
         std::int64_t size = 0;
         std::int64_t mtime = 0;
         std::vector<FontFaceFacts> faces;
         std::uint64_t seen = 0; // the last build that listed the file
     };
+    struct FileState {
+        bool regular = false;
+        std::int64_t size = 0;
+        std::int64_t mtime = 0;
+    };
+    struct DiskCache {
+        QString path; // the file read
+        std::vector<std::pair<QByteArray, CachedFacts>> files;
+        FontFolderStamp stamp;
+        std::vector<FileState> states; // of files, when looked at
+    };
+    static DiskCache readDiskCache(const QString &path);
+    static std::future<DiskCache> &prefetchedDiskCache();
+    static void statFiles(const std::vector<std::pair<QByteArray, CachedFacts>> &files, std::size_t begin,
+                          std::size_t end, std::vector<FileState> &states);
+    void loadDiskCache();
+    void saveDiskCache(const FontFolderStamp &stamp) const;
+    void loadMatches();
+    void saveMatches() const;
+
+    bool m_built = false;
+    std::vector<File> m_files;
+    QHash<QString, std::vector<FaceRef>> m_byName;
     // By the path's bytes as fontconfig lists them, so a look-up decodes nothing.
     QHash<QByteArray, CachedFacts> m_factsByPath;
     std::uint64_t m_generation = 0;
     bool m_diskCacheRead = false;
+    // The disk cache's files in path order, until the first check of the
+    // listed files moves them to m_factsByPath; and the state of fontconfig's
+    // folders and configuration files when the cache was written.
+    std::vector<std::pair<QByteArray, CachedFacts>> m_cachedFiles;
+    FontFolderStamp m_cachedStamp;
+    std::vector<FileState> m_prefetchedStates; // of m_cachedFiles, from the prefetch
     QHash<QString, std::optional<MatchedFace>> m_matches;
+    bool m_matchesRead = false;
+    // The last build found every file as the disk cache had it.
+    bool m_filesAsCached = false;
 };
 
 } // namespace typoscope
