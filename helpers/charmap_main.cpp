@@ -4,6 +4,7 @@
 #include "platform/ExternalPrograms.h"
 #include "platform/FontPublication.h"
 #include "platform/HelperSession.h"
+#include "platform/InterfaceFonts.h"
 #include "platform/SystemPlatform.h"
 
 #include <QApplication>
@@ -25,6 +26,9 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.korvanta.Typoscope.CharacterMap"));
+    // The window's own text needs the desktop's family and its fallbacks only;
+    // the fonts shown are drawn from their files.
+    typoscope::useInterfaceFontConfiguration({QApplication::font().family()});
 
     const auto platform = typoscope::createSystemPlatform();
     const QString iniPath = typoscope::winIniPath(platform->specialFolder(typoscope::SpecialFolder::AppData));

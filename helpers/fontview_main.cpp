@@ -1,6 +1,7 @@
 // typoscope-fontview: the sample sheet of one font file.
 #include "app/CommandLine.h"
 #include "helpers/FontViewWindow.h"
+#include "platform/InterfaceFonts.h"
 #include "platform/SystemPlatform.h"
 
 #include <QApplication>
@@ -45,6 +46,9 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.korvanta.Typoscope.FontView"));
+    // The window's own text needs the desktop's family and its fallbacks only;
+    // the fonts shown are drawn from their files.
+    typoscope::useInterfaceFontConfiguration({QApplication::font().family()});
 
     const auto platform = typoscope::createSystemPlatform();
     typoscope::FontViewWindow window(*platform, path, faceIndex);
