@@ -204,7 +204,9 @@ TEST(FontLayerInstalled, KeptFactsAreTrustedOnlyForTheSameSizeAndTime)
         EXPECT_EQ(namesOf(third, font.path()), QStringLiteral("Kept Omega"));
     }
     // A damaged cache is set aside: everything is read afresh and kept anew.
-    for (const QByteArray &damage : {QByteArray("garbage"), QByteArray(), QByteArray(5000, '\xff')}) {
+    const QByteArray behindHeader = damagedBehindItsHeader(InstalledFontIndex::diskCachePath());
+    ASSERT_GT(behindHeader.size(), 5000);
+    for (const QByteArray &damage : {QByteArray("garbage"), QByteArray(), QByteArray(5000, '\xff'), behindHeader}) {
         ASSERT_TRUE(writeFile(InstalledFontIndex::diskCachePath(), damage));
         InstalledFontIndex fresh;
         EXPECT_EQ(namesOf(fresh, font.path()), QStringLiteral("Kept Omega"));

@@ -152,9 +152,14 @@ TEST(StartupFonts, TheInterfaceGetsItsFamiliesAndFallbacksOnlyAndStillDrawsEvery
     writeFile(machine.fonts + QStringLiteral("/elsewhere.ttf"),
               SfntBuilder().setFamily(QStringLiteral("Covers Elsewhere")).addCharacters(kCoveredElsewhere).build());
 
-    // The first start works it out from every installed font, the next from what it kept.
-    for (const char *start : {"first", "next"}) {
-        SCOPED_TRACE(start);
+    // The first start works it out from every installed font, the next from
+    // what it kept; after that, a kept file whose counts are garbage behind
+    // its right header is worked out again.
+    const QString kept = machine.cache + QStringLiteral("/typoscope/interface-fonts.cache");
+    for (const QString start : {QStringLiteral("first"), QStringLiteral("next"), QStringLiteral("damaged")}) {
+        SCOPED_TRACE(start.toStdString());
+        if (start == QLatin1String("damaged"))
+            ASSERT_TRUE(writeFile(kept, damagedBehindItsHeader(kept)));
         const QStringList report = startOn(machine, QStringLiteral("interface"));
         EXPECT_TRUE(report.contains(QStringLiteral("family DejaVu Sans")));
         EXPECT_TRUE(report.contains(QStringLiteral("family Covers Elsewhere")));
@@ -166,7 +171,7 @@ TEST(StartupFonts, TheInterfaceGetsItsFamiliesAndFallbacksOnlyAndStillDrawsEvery
         // Names resolve against every installed font, as fontconfig substitutes them.
         EXPECT_EQ(report.filter(QStringLiteral("tahoma ")).size(), 1);
     }
-    EXPECT_TRUE(QFileInfo::exists(machine.cache + QStringLiteral("/typoscope/interface-fonts.cache")));
+    EXPECT_GT(QFileInfo(kept).size(), 100);
 }
 
 TEST(StartupFonts, EachStartListsTheFontsInstalledSinceTheLastOneWithTheirNames)

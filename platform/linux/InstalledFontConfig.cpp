@@ -125,9 +125,29 @@ QDataStream &operator<<(QDataStream &out, const FontFolderStamp &stamp)
     return out << stamp.folders << stamp.stamp;
 }
 
+QDataStream &readByteArrayList(QDataStream &in, QList<QByteArray> &list)
+{
+    list.clear();
+    quint32 count = 0;
+    in >> count;
+    const QIODevice *device = in.device();
+    if (in.status() != QDataStream::Ok || !device || qint64(count) > device->bytesAvailable() / 4) {
+        if (in.status() == QDataStream::Ok)
+            in.setStatus(QDataStream::ReadCorruptData);
+        return in;
+    }
+    list.reserve(count);
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QByteArray item;
+        in >> item;
+        list.append(std::move(item));
+    }
+    return in;
+}
+
 QDataStream &operator>>(QDataStream &in, FontFolderStamp &stamp)
 {
-    return in >> stamp.folders >> stamp.stamp;
+    return readByteArrayList(in, stamp.folders) >> stamp.stamp;
 }
 
 } // namespace typoscope

@@ -105,8 +105,11 @@ InstalledFontIndex::DiskCache InstalledFontIndex::readDiskCache(const QString &p
     QByteArray magic;
     FontFolderStamp stamp;
     quint32 count = 0;
-    in >> magic >> stamp >> count;
-    if (in.status() != QDataStream::Ok || magic != kCacheMagic || count > kMaxCachedFiles)
+    in >> magic;
+    if (in.status() != QDataStream::Ok || magic != kCacheMagic)
+        return cache;
+    in >> stamp >> count;
+    if (in.status() != QDataStream::Ok || count > kMaxCachedFiles)
         return cache;
     std::vector<std::pair<QByteArray, CachedFacts>> read;
     read.reserve(count);

@@ -124,8 +124,12 @@ std::optional<InterfaceFontCache> readCache()
     in.setVersion(QDataStream::Qt_6_0);
     QByteArray magic;
     InterfaceFontCache cache;
-    in >> magic >> cache.stamp >> cache.families >> cache.files;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kCacheMagic)
+    in >> magic;
+    if (in.status() != QDataStream::Ok || magic != kCacheMagic)
+        return std::nullopt;
+    in >> cache.stamp >> cache.families;
+    readByteArrayList(in, cache.files);
+    if (in.status() != QDataStream::Ok || !in.atEnd())
         return std::nullopt;
     return cache;
 }

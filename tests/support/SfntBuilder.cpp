@@ -1,6 +1,8 @@
 #include "support/SfntBuilder.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -753,6 +755,19 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     return file.write(bytes) == bytes.size() && file.commit();
+}
+
+QByteArray damagedBehindItsHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QDataStream in(&file);
+    QByteArray magic;
+    in >> magic;
+    // The length field and the magic's bytes, as written.
+    file.seek(0);
+    return file.read(4 + magic.size()) + QByteArray(5000, '\xff');
 }
 
 } // namespace typoscope::test

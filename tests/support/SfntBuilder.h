@@ -170,4 +170,9 @@ QByteArray scrambled(const QByteArray &font, int count, uint32_t seed);
 // Writes bytes to path, creating missing folders; false on any failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// A kept file of ours with its header (the first byte array QDataStream wrote,
+// its magic) intact and 0xFF bytes behind it: every count then claims about
+// four billion items.
+QByteArray damagedBehindItsHeader(const QString &path);
+
 } // namespace typoscope::test
