@@ -1,14 +1,18 @@
 // At a device pixel ratio of 2 (QT_SCALE_FACTOR=2: CTest's HiDpi entry runs
 // this suite so) the samples, their icons and the colour grid are drawn at
-// the device's resolution, not drawn at 1 and magnified.
+// the device's resolution, not drawn at 1 and magnified; at 1.5 (the
+// HiDpiFractional entry) kept rows do not move.
 #include "samples/ColorGrid.h"
 #include "samples/SamplesList.h"
 #include "support/MainFormHarness.h"
+#include "support/SfntBuilder.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPixmap>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -140,4 +144,32 @@ TEST(HiDpi, ColourGridCellsAreSolidAtDeviceResolution)
         EXPECT_EQ(image.pixelColor(0, cell.top() + cell.height() / 2), border);
         EXPECT_EQ(image.pixelColor(cell.center().x(), cell.top()), border);
     }
+}
+
+TEST(HiDpi, AtAFractionalRatioAKeptRowIsCopiedExactlyAsItWasFirstDrawn)
+{
+    // Rows start between device pixels there; a row must not shift when its
+    // kept copy replaces its first drawing (a caret step, a hover).
+    const qreal ratio = qApp->devicePixelRatio();
+    if (ratio == std::floor(ratio))
+        GTEST_SKIP() << "needs a fractional QT_SCALE_FACTOR (the HiDpiFractional CTest entry)";
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("hidpi-fractional"));
+    for (const char *name : {"DejaVuSerif.ttf", "DejaVuSans.ttf", "DejaVuSansMono.ttf"})
+        ASSERT_TRUE(
+            QFile::copy(debianFont(QString::fromLatin1(name)), folder + QLatin1Char('/') + QString::fromLatin1(name)));
+    writeFile(folder + QStringLiteral("/tall.ttf"),
+              SfntBuilder().setFamily(QStringLiteral("Tall")).setAscender(1100).setDescender(400).build());
+    MainFormHarness h;
+    h.openFolder(folder);
+    SamplesList *list = h.form->fontbox;
+    list->setFocus();
+    list->setCaretIndex(1);
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
+    auto grab = [list] { return list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    list->clearSampleCache();
+    const QImage fresh = grab();
+    EXPECT_GT(list->sampleCache().size(), 0);
+    const QImage copied = grab();
+    ASSERT_EQ(fresh.devicePixelRatio(), ratio);
+    EXPECT_TRUE(fresh == copied);
 }
