@@ -1,4 +1,5 @@
 #include "platform/linux/InstalledFontConfig.h"
+#include "platform/linux/KeptCacheFile.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -123,26 +124,6 @@ void shareInstalledFontRules(FcConfig *rules)
 QDataStream &operator<<(QDataStream &out, const FontFolderStamp &stamp)
 {
     return out << stamp.folders << stamp.stamp;
-}
-
-QDataStream &readByteArrayList(QDataStream &in, QList<QByteArray> &list)
-{
-    list.clear();
-    quint32 count = 0;
-    in >> count;
-    const QIODevice *device = in.device();
-    if (in.status() != QDataStream::Ok || !device || qint64(count) > device->bytesAvailable() / 4) {
-        if (in.status() == QDataStream::Ok)
-            in.setStatus(QDataStream::ReadCorruptData);
-        return in;
-    }
-    list.reserve(count);
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QByteArray item;
-        in >> item;
-        list.append(std::move(item));
-    }
-    return in;
 }
 
 QDataStream &operator>>(QDataStream &in, FontFolderStamp &stamp)

@@ -51,12 +51,6 @@ bool fontFolderStampHolds(const FontFolderStamp &stamp, FcConfig *rules = nullpt
 // then parses the system's configuration once. The caller keeps it alive.
 void shareInstalledFontRules(FcConfig *rules);
 
-// A list of byte arrays as QDataStream writes it. The toolkit's own reader
-// reserves room for whatever count the stream claims, so a damaged cache
-// file could ask for gigabytes; here a count the bytes left cannot hold
-// (each item takes at least four) marks the stream corrupt.
-QDataStream &readByteArrayList(QDataStream &in, QList<QByteArray> &list);
-
 QDataStream &operator<<(QDataStream &out, const FontFolderStamp &stamp);
 QDataStream &operator>>(QDataStream &in, FontFolderStamp &stamp);
 

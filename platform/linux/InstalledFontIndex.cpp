@@ -4,12 +4,10 @@
 #include "platform/FontServices.h"
 #include "platform/PathCodec.h"
 #include "platform/linux/InstalledFontConfig.h"
+#include "platform/linux/KeptCacheFile.h"
 
 #include <QDataStream>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <fontconfig/fontconfig.h>
 
@@ -85,68 +83,56 @@ void InstalledFontIndex::statFiles(const std::vector<std::pair<QByteArray, Cache
 
 QString InstalledFontIndex::diskCachePath()
 {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/typoscope/installed-fonts.cache");
+    return keptCachePath("installed-fonts.cache");
 }
 
 InstalledFontIndex::DiskCache InstalledFontIndex::readDiskCache(const QString &path)
 {
     DiskCache cache;
     cache.path = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
-        return cache;
-    // Read whole: a stream over the file would ask the device for every field.
-    const QByteArray bytes = file.readAll();
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    QByteArray magic;
     FontFolderStamp stamp;
-    quint32 count = 0;
-    in >> magic;
-    if (in.status() != QDataStream::Ok || magic != kCacheMagic)
-        return cache;
-    in >> stamp >> count;
-    if (in.status() != QDataStream::Ok || count > kMaxCachedFiles)
-        return cache;
     std::vector<std::pair<QByteArray, CachedFacts>> read;
-    read.reserve(count);
-    for (quint32 i = 0; i < count; ++i) {
-        QByteArray path;
-        CachedFacts facts;
-        qint64 size = 0, mtime = 0;
-        quint32 faces = 0;
-        in >> path >> size >> mtime >> faces;
-        if (in.status() != QDataStream::Ok || faces > kMaxFacesPerFontFile)
-            return cache;
-        facts.size = size;
-        facts.mtime = mtime;
-        for (quint32 f = 0; f < faces; ++f) {
-            FontFaceFacts face;
-            qint32 index = 0;
-            quint8 kind = 0;
-            bool dsig = false, bold = false, italic = false;
-            in >> index >> face.fullName >> face.family >> face.typographicFamily >> kind >> dsig >> bold >> italic;
-            if (kind > static_cast<quint8>(FontKind::Bitmap))
-                return cache;
-            face.faceIndex = index;
-            face.kind = static_cast<FontKind>(kind);
-            face.hasDsig = dsig;
-            face.bold = bold;
-            face.italic = italic;
-            facts.faces.push_back(std::move(face));
+    const bool whole = readKeptCache(path, kCacheMagic, kMaxCacheBytes, [&](QDataStream &in) {
+        const auto corrupt = [&in] { in.setStatus(QDataStream::ReadCorruptData); };
+        quint32 count = 0;
+        in >> stamp >> count;
+        if (in.status() != QDataStream::Ok || count > kMaxCachedFiles)
+            return corrupt();
+        read.reserve(count);
+        for (quint32 i = 0; i < count; ++i) {
+            QByteArray path;
+            CachedFacts facts;
+            qint64 size = 0, mtime = 0;
+            quint32 faces = 0;
+            in >> path >> size >> mtime >> faces;
+            if (in.status() != QDataStream::Ok || faces > kMaxFacesPerFontFile)
+                return corrupt();
+            facts.size = size;
+            facts.mtime = mtime;
+            for (quint32 f = 0; f < faces; ++f) {
+                FontFaceFacts face;
+                qint32 index = 0;
+                quint8 kind = 0;
+                bool dsig = false, bold = false, italic = false;
+                in >> index >> face.fullName >> face.family >> face.typographicFamily >> kind >> dsig >> bold >> italic;
+                if (kind > static_cast<quint8>(FontKind::Bitmap))
+                    return corrupt();
+                face.faceIndex = index;
+                face.kind = static_cast<FontKind>(kind);
+                face.hasDsig = dsig;
+                face.bold = bold;
+                face.italic = italic;
+                facts.faces.push_back(std::move(face));
+            }
+            if (in.status() != QDataStream::Ok)
+                return;
+            read.emplace_back(std::move(path), std::move(facts));
         }
-        if (in.status() != QDataStream::Ok)
-            return cache;
-        read.emplace_back(std::move(path), std::move(facts));
-    }
+    });
     // Only a whole, readable cache in strict path order is taken; anything
     // else is read afresh.
     const auto notBefore = [](const auto &a, const auto &b) { return !(a.first < b.first); };
-    if (in.status() == QDataStream::Ok && in.atEnd() &&
-        std::adjacent_find(read.begin(), read.end(), notBefore) == read.end()) {
+    if (whole && std::adjacent_find(read.begin(), read.end(), notBefore) == read.end()) {
         cache.files = std::move(read);
         cache.stamp = stamp;
     }
@@ -191,33 +177,24 @@ void InstalledFontIndex::loadDiskCache()
 
 void InstalledFontIndex::saveDiskCache(const FontFolderStamp &stamp) const
 {
-    const QString path = diskCachePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << QByteArray(kCacheMagic) << stamp << static_cast<quint32>(m_factsByPath.size());
-    // In path order, so a start that takes the cache whole needs no sort.
-    std::vector<QByteArray> paths;
-    paths.reserve(static_cast<size_t>(m_factsByPath.size()));
-    for (auto it = m_factsByPath.cbegin(); it != m_factsByPath.cend(); ++it)
-        paths.push_back(it.key());
-    std::sort(paths.begin(), paths.end());
-    for (const QByteArray &path : paths) {
-        const CachedFacts &facts = m_factsByPath[path];
-        out << path << static_cast<qint64>(facts.size) << static_cast<qint64>(facts.mtime)
-            << static_cast<quint32>(facts.faces.size());
-        for (const FontFaceFacts &face : facts.faces) {
-            out << static_cast<qint32>(face.faceIndex) << face.fullName << face.family << face.typographicFamily
-                << static_cast<quint8>(face.kind) << face.hasDsig << face.bold << face.italic;
+    writeKeptCache(diskCachePath(), kCacheMagic, [&](QDataStream &out) {
+        out << stamp << static_cast<quint32>(m_factsByPath.size());
+        // In path order, so a start that takes the cache whole needs no sort.
+        std::vector<QByteArray> paths;
+        paths.reserve(static_cast<size_t>(m_factsByPath.size()));
+        for (auto it = m_factsByPath.cbegin(); it != m_factsByPath.cend(); ++it)
+            paths.push_back(it.key());
+        std::sort(paths.begin(), paths.end());
+        for (const QByteArray &path : paths) {
+            const CachedFacts &facts = m_factsByPath[path];
+            out << path << static_cast<qint64>(facts.size) << static_cast<qint64>(facts.mtime)
+                << static_cast<quint32>(facts.faces.size());
+            for (const FontFaceFacts &face : facts.faces) {
+                out << static_cast<qint32>(face.faceIndex) << face.fullName << face.family << face.typographicFamily
+                    << static_cast<quint8>(face.kind) << face.hasDsig << face.bold << face.italic;
+            }
         }
-    }
-    // Written whole under a temporary name and renamed over the old one.
-    if (out.status() == QDataStream::Ok)
-        file.commit();
+    });
 }
 
 QString InstalledFontIndex::nameKey(const QString &name)
@@ -412,7 +389,7 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
 
 QString InstalledFontIndex::matchesCachePath()
 {
-    return QFileInfo(diskCachePath()).path() + QStringLiteral("/installed-font-matches.cache");
+    return keptCachePath("installed-font-matches.cache");
 }
 
 void InstalledFontIndex::loadMatches()
@@ -422,28 +399,22 @@ void InstalledFontIndex::loadMatches()
     // when the matches were made: the same fonts under the same rules.
     if (!m_filesAsCached)
         return;
-    QFile file(matchesCachePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMatchesBytes)
-        return;
-    QDataStream in(file.readAll());
-    in.setVersion(QDataStream::Qt_6_0);
-    QByteArray magic, stamp;
-    quint32 count = 0;
-    in >> magic >> stamp >> count;
-    if (in.status() != QDataStream::Ok || magic != kMatchesMagic || stamp != m_cachedStamp.stamp ||
-        count > kMaxCachedFiles)
-        return;
     QHash<QString, std::optional<MatchedFace>> read;
-    for (quint32 i = 0; i < count; ++i) {
-        QString key, path;
-        bool found = false;
-        qint32 face = 0;
-        in >> key >> found >> path >> face;
-        if (in.status() != QDataStream::Ok)
-            return;
-        read.insert(key, found ? std::optional<MatchedFace>(MatchedFace{path, face}) : std::nullopt);
-    }
-    if (in.atEnd())
+    const bool whole = readKeptCache(matchesCachePath(), kMatchesMagic, kMaxMatchesBytes, [&](QDataStream &in) {
+        QByteArray stamp;
+        quint32 count = 0;
+        in >> stamp >> count;
+        if (in.status() != QDataStream::Ok || stamp != m_cachedStamp.stamp || count > kMaxCachedFiles)
+            return in.setStatus(QDataStream::ReadCorruptData);
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            QString key, path;
+            bool found = false;
+            qint32 face = 0;
+            in >> key >> found >> path >> face;
+            read.insert(key, found ? std::optional<MatchedFace>(MatchedFace{path, face}) : std::nullopt);
+        }
+    });
+    if (whole)
         m_matches = std::move(read);
 }
 
@@ -451,16 +422,11 @@ void InstalledFontIndex::saveMatches() const
 {
     if (m_cachedStamp.isEmpty())
         return;
-    QSaveFile file(matchesCachePath());
-    if (!QDir().mkpath(QFileInfo(file.fileName()).path()) || !file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << QByteArray(kMatchesMagic) << m_cachedStamp.stamp << static_cast<quint32>(m_matches.size());
-    for (auto it = m_matches.cbegin(); it != m_matches.cend(); ++it)
-        out << it.key() << it->has_value() << (*it ? (*it)->path : QString()) << qint32(*it ? (*it)->faceIndex : 0);
-    if (out.status() == QDataStream::Ok)
-        file.commit();
+    writeKeptCache(matchesCachePath(), kMatchesMagic, [this](QDataStream &out) {
+        out << m_cachedStamp.stamp << static_cast<quint32>(m_matches.size());
+        for (auto it = m_matches.cbegin(); it != m_matches.cend(); ++it)
+            out << it.key() << it->has_value() << (*it ? (*it)->path : QString()) << qint32(*it ? (*it)->faceIndex : 0);
+    });
 }
 
 } // namespace typoscope

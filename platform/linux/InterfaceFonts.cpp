@@ -2,13 +2,10 @@
 
 #include "platform/linux/InstalledFontConfig.h"
 #include "platform/linux/InstalledFontIndex.h"
+#include "platform/linux/KeptCacheFile.h"
 
 #include <QDataStream>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <fontconfig/fontconfig.h>
@@ -19,6 +16,7 @@
 namespace typoscope {
 namespace {
 
+constexpr char kCacheName[] = "interface-fonts.cache";
 constexpr char kCacheMagic[] = "typoscope interface fonts 2";
 constexpr qint64 kMaxCacheBytes = qint64(16) << 20;
 
@@ -107,46 +105,20 @@ struct InterfaceFontCache {
     QList<QByteArray> files;
 };
 
-QString cachePath()
-{
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/typoscope/interface-fonts.cache");
-}
-
 std::optional<InterfaceFontCache> readCache()
 {
-    QFile file(cachePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
-        return std::nullopt;
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_6_0);
-    QByteArray magic;
     InterfaceFontCache cache;
-    in >> magic;
-    if (in.status() != QDataStream::Ok || magic != kCacheMagic)
-        return std::nullopt;
-    in >> cache.stamp >> cache.families;
-    readByteArrayList(in, cache.files);
-    if (in.status() != QDataStream::Ok || !in.atEnd())
-        return std::nullopt;
-    return cache;
+    const bool whole = readKeptCache(keptCachePath(kCacheName), kCacheMagic, kMaxCacheBytes, [&cache](QDataStream &in) {
+        in >> cache.stamp >> cache.families;
+        readByteArrayList(in, cache.files);
+    });
+    return whole ? std::optional(std::move(cache)) : std::nullopt;
 }
 
 void writeCache(const InterfaceFontCache &cache)
 {
-    const QString path = cachePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << QByteArray(kCacheMagic) << cache.stamp << cache.families << cache.files;
-    if (out.status() == QDataStream::Ok)
-        file.commit();
+    writeKeptCache(keptCachePath(kCacheName), kCacheMagic,
+                   [&cache](QDataStream &out) { out << cache.stamp << cache.families << cache.files; });
 }
 
 InterfaceFontCache resolveInterfaceFonts(FcConfig *config, const FontFolderStamp &stamp, const QStringList &names)
