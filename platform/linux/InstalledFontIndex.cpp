@@ -218,10 +218,17 @@ const std::vector<InstalledFontIndex::FaceRef> &InstalledFontIndex::facesNamed(c
     return it == m_byName.constEnd() ? none : *it;
 }
 
+InstalledFontIndex::~InstalledFontIndex()
+{
+    if (m_matchesChanged)
+        saveMatches();
+}
+
 void InstalledFontIndex::rescan()
 {
     reloadInstalledFontConfig();
     m_matches.clear();
+    m_matchesChanged = false;
     m_matchesRead = true;
     build(true);
 }
@@ -383,7 +390,7 @@ std::optional<InstalledFontIndex::MatchedFace> InstalledFontIndex::bestMatch(con
         FcPatternDestroy(pattern);
     }
     m_matches.insert(key, found);
-    saveMatches();
+    m_matchesChanged = true;
     return found;
 }
 

@@ -25,6 +25,12 @@ namespace typoscope {
 
 class InstalledFontIndex {
 public:
+    InstalledFontIndex() = default;
+    // Keeps the matches made meanwhile for the next start.
+    ~InstalledFontIndex();
+    InstalledFontIndex(const InstalledFontIndex &) = delete;
+    InstalledFontIndex &operator=(const InstalledFontIndex &) = delete;
+
     struct File {
         QString path;
         std::vector<FontFaceFacts> faces;
@@ -121,6 +127,9 @@ private:
     std::vector<FileState> m_prefetchedStates; // of m_cachedFiles, from the prefetch
     QHash<QString, std::optional<MatchedFace>> m_matches;
     bool m_matchesRead = false;
+    // Matches made since the file was read or written: written once, when
+    // the index ends, not from the paint that asked for them.
+    bool m_matchesChanged = false;
     // The last build found every file as the disk cache had it.
     bool m_filesAsCached = false;
 };
