@@ -24,6 +24,8 @@ namespace {
 
 // The list's own font: Tahoma, 11 pixels high.
 constexpr int kListFontPixels = 11;
+// How long a file's stamp read for one paint may serve it.
+constexpr auto kTurnStampLife = std::chrono::milliseconds(100);
 // Fresh rows are drawn on a canvas kept up to this size.
 constexpr qsizetype kKeptCanvasBytes = qsizetype(16) << 20;
 
@@ -108,7 +110,7 @@ SampleCacheKey SampleDelegate::cacheKey(int row, int width, bool selected, qreal
 {
     SampleCacheKey key;
     key.path = m_list.entries().entry(row);
-    if (const std::optional<FileStamp> stamp = fileStamp(key.path)) {
+    if (const std::optional<FileStamp> stamp = turnStamp(key.path)) {
         key.fileSize = stamp->size;
         key.modified = stamp->modifiedNs;
     }
@@ -122,6 +124,21 @@ SampleCacheKey SampleDelegate::cacheKey(int row, int width, bool selected, qreal
     key.pixelRatio = pixelRatio;
     key.installedVersion = m_installedFonts.version();
     return key;
+}
+
+std::optional<FileStamp> SampleDelegate::turnStamp(const QString &path) const
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_turnStamps.isEmpty() || now - m_turnStarted > kTurnStampLife) {
+        m_turnStamps.clear();
+        m_turnStarted = now;
+    }
+    const auto known = m_turnStamps.constFind(path);
+    if (known != m_turnStamps.cend())
+        return *known;
+    const std::optional<FileStamp> stamp = fileStamp(path);
+    m_turnStamps.insert(path, stamp);
+    return stamp;
 }
 
 const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,

@@ -6,13 +6,17 @@
 // next paint of an unchanged entry copies its pixels (and still records its
 // sample face as the last one). Threading: user-interface thread.
 
+#include "platform/Files.h"
 #include "samples/SampleCache.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QStyledItemDelegate>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace typoscope {
@@ -43,6 +47,8 @@ public:
     void setCacheEnabled(bool enabled) { m_cacheEnabled = enabled; }
     // Every pixel of a painted row is set, so nothing under it shows.
     bool paintsOpaqueRows() const;
+    // The list's paint is over: the next one reads each file's size and time again.
+    void endPaintTurn() const { m_turnStamps.clear(); }
 
 private:
     struct Drawn {
@@ -53,6 +59,7 @@ private:
     const CachedSample *drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,
                                  bool inPaint) const;
     SampleCacheKey cacheKey(int row, int width, bool selected, qreal pixelRatio) const;
+    std::optional<FileStamp> turnStamp(const QString &path) const;
 
     Platform &m_platform;
     const InstalledFontTable &m_installedFonts;
@@ -63,6 +70,11 @@ private:
     mutable QImage m_canvas;
     mutable bool m_canvasInUse = false;
     mutable std::vector<QRgb> m_blankLine;
+    // A row measured for a key press or a layout is painted right after:
+    // both read the file's stamp once. Kept until the list's paint ends, and
+    // never longer than kTurnStampLife, for a measure no paint follows.
+    mutable QHash<QString, std::optional<FileStamp>> m_turnStamps;
+    mutable std::chrono::steady_clock::time_point m_turnStarted;
 };
 
 } // namespace typoscope

@@ -129,6 +129,8 @@ void SamplesList::paintEvent(QPaintEvent *event)
             background.fillRect(rect, brush);
     }
     QTreeView::paintEvent(event);
+    if (drawing)
+        drawing->endPaintTurn();
     m_noticeOnScreen = std::exchange(m_noticeAsked, false) && count() == 0;
     if (!m_noticeOnScreen)
         return;
