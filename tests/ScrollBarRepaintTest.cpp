@@ -139,9 +139,9 @@ void hoverHandle(QScrollBar &bar)
     QApplication::sendEvent(&bar, &hover);
 }
 
-} // namespace
-
-TEST(SamplesScrollBar, WhatTheScreenShowsAfterEachMoveIsAFullRepaint)
+// After each of a series of moves, in every style and layout, the screen
+// holds what a full repaint of the bar draws.
+void expectEachMoveLeavesAFullRepaint()
 {
     const std::vector<BarLayout> layouts = {
         {"vertical", Qt::Vertical, Qt::LeftToRight},
@@ -217,6 +217,21 @@ TEST(SamplesScrollBar, WhatTheScreenShowsAfterEachMoveIsAFullRepaint)
             }
         }
     }
+}
+
+} // namespace
+
+TEST(SamplesScrollBar, WhatTheScreenShowsAfterEachMoveIsAFullRepaint)
+{
+    expectEachMoveLeavesAFullRepaint();
+}
+
+// Scaled, a handle's edges fall between device pixels.
+TEST(HiDpi, AScrollBarsHandleLeavesNoTraceWhereItWas)
+{
+    if (qApp->devicePixelRatio() == 1.0)
+        GTEST_SKIP() << "needs a QT_SCALE_FACTOR (the HiDpi and HiDpiFractional CTest entries)";
+    expectEachMoveLeavesAFullRepaint();
 }
 
 TEST(SamplesScrollBar, APageStepInTheListRepaintsOnlyThePartOfTheBarThatMoved)
