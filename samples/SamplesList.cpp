@@ -2,6 +2,7 @@
 
 #include "platform/FontServices.h"
 #include "samples/FontEntryModel.h"
+#include "samples/PartialRepaintScrollBar.h"
 #include "samples/SampleDelegate.h"
 
 #include <QMouseEvent>
@@ -17,6 +18,13 @@ namespace typoscope {
 SamplesList::SamplesList(FontServices &fonts, QWidget *parent)
     : QTreeView(parent), m_fonts(fonts), m_model(new FontEntryModel(this))
 {
+    // A page step moves the handle: only the stretch it crosses is drawn
+    // again. The bar is replaced before anything connects to it; the view's
+    // own connections to the bar it had are made again.
+    auto *bar = new PartialRepaintScrollBar(Qt::Vertical);
+    setVerticalScrollBar(bar);
+    connect(bar, &QScrollBar::actionTriggered, this, &SamplesList::verticalScrollbarAction);
+    connect(bar, &QScrollBar::valueChanged, this, &SamplesList::verticalScrollbarValueChanged);
     setModel(m_model);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
