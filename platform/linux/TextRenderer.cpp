@@ -310,9 +310,15 @@ bool drawCoverage(SpanTarget &target, const GlyphCache::Glyph &glyph, long penX,
         quint32 *line = target.pixels + static_cast<size_t>(topRow + r) * static_cast<size_t>(target.width);
         const std::uint8_t *coverage =
             glyph.coverage.data() + static_cast<size_t>(r) * static_cast<size_t>(glyph.width);
+        quint32 *out = line + x0;
         for (long c = from; c < to; ++c) {
-            if (coverage[c] != 0)
-                blendOver(line[x0 + c], target.shades[coverage[c]]);
+            // Mostly onto pixels no other glyph reached: the shade itself
+            // (transparent for no coverage), without a guess on the coverage.
+            const quint32 source = target.shades[coverage[c]];
+            if (out[c] == 0)
+                out[c] = source;
+            else if (source != 0)
+                blendOver(out[c], source);
         }
     }
     target.touch(static_cast<int>(x0 + from), static_cast<int>(x0 + to), static_cast<int>(topRow + firstRow),
