@@ -12,6 +12,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace typoscope {
@@ -77,8 +78,9 @@ public:
     };
     Strike &strike(const StrikeKey &key);
 
-    // nullptr when absent. The pointer lasts until the next insert or clear;
-    // a strike lasts until the next clear.
+    // nullptr when absent. key must be of strike (only its glyph and pen
+    // position are looked at). The pointer lasts until the next insert or
+    // clear; a strike lasts until the next clear.
     const Glyph *find(Strike &strike, const Key &key);
     const Glyph &insert(Strike &strike, const Key &key, Glyph glyph);
     const Glyph *find(const Key &key) { return find(strike(key.strike()), key); }
