@@ -187,11 +187,25 @@ struct SpanTarget {
     int width;
     int height;
     std::array<quint32, 256> shades; // the colour at each coverage
+    // The pixels drawn on, columns left .. right - 1 and rows top ..
+    // bottom - 1: only they are composited.
+    int left = std::numeric_limits<int>::max();
+    int right = 0;
+    int top = std::numeric_limits<int>::max();
+    int bottom = 0;
+
+    void touch(int fromX, int toX, int fromRow, int toRow)
+    {
+        left = std::min(left, fromX);
+        right = std::max(right, toX);
+        top = std::min(top, fromRow);
+        bottom = std::max(bottom, toRow);
+    }
 };
 
 void drawSpans(int y, int count, const FT_Span *spans, void *user)
 {
-    const auto *target = static_cast<const SpanTarget *>(user);
+    auto *target = static_cast<SpanTarget *>(user);
     const int row = target->height - 1 - y; // FreeType's y axis points up
     if (row < 0 || row >= target->height)
         return;
@@ -201,9 +215,12 @@ void drawSpans(int y, int count, const FT_Span *spans, void *user)
             continue;
         const int from = std::max(0, static_cast<int>(spans[i].x));
         const int to = std::min(target->width, spans[i].x + static_cast<int>(spans[i].len));
+        if (from >= to)
+            continue;
         const quint32 source = target->shades[spans[i].coverage];
         for (int x = from; x < to; ++x)
             blendOver(line[x], source);
+        target->touch(from, to, row, row + 1);
     }
 }
 
@@ -276,28 +293,37 @@ std::optional<GlyphCache::Glyph> rasterise(FT_Outline &outline, const FT_BBox &b
 
 // Blends a cached glyph whose pen lies at whole pixel (penX, penY) of the
 // target, y up, pixel by pixel as drawSpans would. True when it touched it.
-bool drawCoverage(const SpanTarget &target, const GlyphCache::Glyph &glyph, long penX, long penY)
+bool drawCoverage(SpanTarget &target, const GlyphCache::Glyph &glyph, long penX, long penY)
 {
     const long x0 = penX + glyph.left;
     const long from = std::max(0L, -x0);
     const long to = std::min<long>(glyph.width, target.width - x0);
     if (from >= to)
         return false;
-    bool touched = false;
-    for (int r = 0; r < glyph.rows; ++r) {
-        const long row = target.height - 1 - (penY + glyph.top - 1 - r);
-        if (row < 0 || row >= target.height)
-            continue;
-        quint32 *line = target.pixels + static_cast<size_t>(row) * static_cast<size_t>(target.width);
+    // The glyph's rows that lie on the target, top first.
+    const long topRow = target.height - 1 - (penY + glyph.top - 1);
+    const long firstRow = std::max(0L, -topRow);
+    const long endRow = std::min<long>(glyph.rows, target.height - topRow);
+    if (firstRow >= endRow)
+        return false;
+    for (long r = firstRow; r < endRow; ++r) {
+        quint32 *line = target.pixels + static_cast<size_t>(topRow + r) * static_cast<size_t>(target.width);
         const std::uint8_t *coverage =
             glyph.coverage.data() + static_cast<size_t>(r) * static_cast<size_t>(glyph.width);
+        quint32 *out = line + x0;
         for (long c = from; c < to; ++c) {
-            if (coverage[c] != 0)
-                blendOver(line[x0 + c], target.shades[coverage[c]]);
+            // Mostly onto pixels no other glyph reached: the shade itself
+            // (transparent for no coverage), without a guess on the coverage.
+            const quint32 source = target.shades[coverage[c]];
+            if (out[c] == 0)
+                out[c] = source;
+            else if (source != 0)
+                blendOver(out[c], source);
         }
-        touched = true;
     }
-    return touched;
+    target.touch(static_cast<int>(x0 + from), static_cast<int>(x0 + to), static_cast<int>(topRow + firstRow),
+                 static_cast<int>(topRow + endRow));
+    return true;
 }
 
 const unsigned char *bitmapRow(const FT_Bitmap &bitmap, unsigned row)
@@ -426,16 +452,22 @@ QRectF place(hb_buffer_t *buffer, const SizeSetup &setup, QPointF origin, const 
     placed.clear();
     placed.reserve(glyphCount);
     double penX = 0, penY = 0;
-    QRectF ink;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double left = kNone, right = -kNone, top = kNone, bottom = -kNone;
     for (unsigned i = 0; i < glyphCount; ++i) {
         const double x = origin.x() + (penX + positions[i].x_offset) / 64.0 * positionScale;
         const double y = origin.y() - (penY + positions[i].y_offset) / 64.0 * positionScale;
         penX += positions[i].x_advance;
         penY += positions[i].y_advance;
         placed.push_back({infos[i].codepoint, x, y});
-        ink |= QRectF(QPointF(x + reach.left, y + reach.top), QPointF(x + reach.right, y + reach.bottom));
+        left = std::min(left, x + reach.left);
+        right = std::max(right, x + reach.right);
+        top = std::min(top, y + reach.top);
+        bottom = std::max(bottom, y + reach.bottom);
     }
-    return ink;
+    if (placed.empty())
+        return {};
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 // The device pixels to rasterise: the ink that can be seen, bounded in size.
@@ -464,7 +496,7 @@ struct LineImage {
 // of the line image (26.6, y up); with a cache key, the rendered glyph is
 // kept for the next paint. True when it drew.
 bool drawOutlineGlyph(const LineFace &line, long penX, long penY, LineImage &out, GlyphCache::Key *cacheKey,
-                      GlyphCache *cache)
+                      GlyphCache *cache, GlyphCache::Strike *strike)
 {
     const FT_Face ft = line.ft;
     const SizeSetup &setup = line.setup;
@@ -488,7 +520,7 @@ bool drawOutlineGlyph(const LineFace &line, long penX, long penY, LineImage &out
         FT_Outline_Get_CBox(&outline, &own);
         if (nonNegative(own.xMin >> 6, own.yMin >> 6, wholeX, wholeY)) {
             if (auto rendered = rasterise(outline, own)) {
-                const GlyphCache::Glyph &kept = cache->insert(*cacheKey, std::move(*rendered));
+                const GlyphCache::Glyph &kept = cache->insert(*strike, *cacheKey, std::move(*rendered));
                 return drawCoverage(out.target, kept, wholeX, wholeY);
             }
         }
@@ -517,6 +549,7 @@ bool drawBitmapGlyph(const LineFace &line, double x, double y, LineImage &out)
     QPainter onto(&out.image);
     onto.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1.0);
     onto.drawImage(place, bitmap);
+    out.target.touch(0, out.target.width, 0, out.target.height);
     return true;
 }
 
@@ -534,6 +567,7 @@ bool rasteriseLine(const LineFace &line, const std::vector<PlacedGlyph> &placed,
     key.charSize = static_cast<std::int32_t>(setup.charSize);
     key.loadFlags = setup.loadFlags;
     key.style = static_cast<std::uint8_t>((line.style.emboldened ? 1 : 0) | (line.style.slanted ? 2 : 0));
+    GlyphCache::Strike *strike = caching ? &cached.cache->strike(key.strike()) : nullptr;
     const int width = area.width();
     const int rows = area.height();
     bool drawn = false;
@@ -557,7 +591,7 @@ bool rasteriseLine(const LineFace &line, const std::vector<PlacedGlyph> &placed,
             key.glyph = glyph.glyph;
             key.subpixelX = static_cast<std::uint8_t>(penX & 63);
             key.subpixelY = static_cast<std::uint8_t>(penY & 63);
-            const GlyphCache::Glyph *hit = cached.cache->find(key);
+            const GlyphCache::Glyph *hit = cached.cache->find(*strike, key);
             if (hit && nonNegative(hit->left, hit->top - hit->rows, penX >> 6, penY >> 6)) {
                 drawn = drawCoverage(out.target, *hit, penX >> 6, penY >> 6) || drawn;
                 continue;
@@ -566,7 +600,7 @@ bool rasteriseLine(const LineFace &line, const std::vector<PlacedGlyph> &placed,
         if (FT_Load_Glyph(line.ft, glyph.glyph, setup.loadFlags) != 0)
             continue;
         if (line.ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-            drawn = drawOutlineGlyph(line, penX, penY, out, caching ? &key : nullptr, cached.cache) || drawn;
+            drawn = drawOutlineGlyph(line, penX, penY, out, caching ? &key : nullptr, cached.cache, strike) || drawn;
         else if (line.ft->glyph->format == FT_GLYPH_FORMAT_BITMAP)
             drawn = drawBitmapGlyph(line, x, y, out) || drawn;
     }
@@ -635,11 +669,26 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
     if (!rasteriseLine(line, placed, area, reach, cached, out))
         return height;
 
+    // Drawn one to one, only the pixels drawn on need compositing: the rest
+    // is transparent and leaves the device as it was. A scaled image is
+    // sampled from its origin, so there it is composited whole.
+    const SpanTarget &drawn = out.target;
+    if (drawn.left >= drawn.right || drawn.top >= drawn.bottom)
+        return height;
+    QPoint from(0, 0);
+    QSize size(width, rows);
+    if (dpr == 1.0 && painter.worldTransform().type() <= QTransform::TxTranslate) {
+        from = QPoint(drawn.left, drawn.top);
+        size = QSize(drawn.right - drawn.left, drawn.bottom - drawn.top);
+    }
+    QImage inked(reinterpret_cast<uchar *>(pixels + static_cast<size_t>(from.y()) * static_cast<size_t>(width) +
+                                           static_cast<size_t>(from.x())),
+                 size.width(), size.height(), width * 4, QImage::Format_ARGB32_Premultiplied);
     // Engines other than the raster one may keep the image past this call.
     if (painter.paintEngine() && painter.paintEngine()->type() != QPaintEngine::Raster)
-        out.image = out.image.copy();
-    out.image.setDevicePixelRatio(dpr);
-    painter.drawImage(QPointF(area.left() / dpr, area.top() / dpr), out.image);
+        inked = inked.copy();
+    inked.setDevicePixelRatio(dpr);
+    painter.drawImage(QPointF((area.left() + from.x()) / dpr, (area.top() + from.y()) / dpr), inked);
     return height;
 }
 
