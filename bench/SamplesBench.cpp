@@ -9,11 +9,13 @@
 #include "BenchFonts.h"
 
 #include "app/MainForm.h"
+#include "samples/FontEntryModel.h"
 #include "samples/SamplesList.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 using namespace typoscope;
@@ -69,20 +72,30 @@ long residentKilobytes()
     return 0;
 }
 
-// The minimal program showing the same lines: a screen of the viewport's
-// size cleared, and each file's line drawn where its row lies.
-double baselineFor(const std::vector<QRect> &rows, QSize screen)
+// The bench file a list entry (a link) shows.
+const BenchFile *shownFile(const QString &entry)
 {
-    const auto files = distinctFiles();
+    static QHash<QString, const BenchFile *> byPath = [] {
+        QHash<QString, const BenchFile *> files;
+        for (const BenchFile *file : distinctFiles())
+            files.insert(file->path, file);
+        return files;
+    }();
+    return byPath.value(QFileInfo(entry).symLinkTarget());
+}
+
+// The minimal program showing the same lines: a screen of the viewport's
+// size cleared, and the line of each file shown drawn where its row lies.
+double baselineFor(const std::vector<std::pair<QRect, const BenchFile *>> &rows, QSize screen)
+{
     static QImage image;
     const auto start = Clock::now();
     if (image.size() != screen)
         image = QImage(screen, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.fillRect(image.rect(), Qt::white);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        benchmark::DoNotOptimize(
-            baselineLine(fixture().library, *files[i % files.size()], painter, rows[i].topLeft() + QPoint(4, 20)));
+    for (const auto &[rect, file] : rows)
+        benchmark::DoNotOptimize(baselineLine(fixture().library, *file, painter, rect.topLeft() + QPoint(4, 20)));
     painter.end();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -117,7 +130,18 @@ struct ListWindow {
         }
         return visible;
     }
-    double baseline() const { return baselineFor(visibleRects(), form.fontbox->viewport()->size()); }
+    double baseline() const
+    {
+        std::vector<std::pair<QRect, const BenchFile *>> rows;
+        const int top = form.fontbox->topIndex();
+        for (const QRect &rect : visibleRects()) {
+            const BenchFile *file = shownFile(form.fontbox->entries().entry(top + int(rows.size())));
+            if (!file)
+                throw std::runtime_error("a row shows no bench file");
+            rows.emplace_back(rect, file);
+        }
+        return baselineFor(rows, form.fontbox->viewport()->size());
+    }
     // Rows take their drawn heights at the next layout.
     void settle()
     {
