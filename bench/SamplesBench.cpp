@@ -15,8 +15,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
