@@ -836,6 +836,10 @@ void TMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // The position panel's text changes at every caret step; at a fixed
+        // size (the one the bar gave it) a new text does not lay the whole
+        // window out again.
+        m_statusPanels[0]->setFixedHeight(m_statusPanels[0]->height());
         FormShow();
     }
 }
