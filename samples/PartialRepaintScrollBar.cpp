@@ -21,23 +21,31 @@ void PartialRepaintScrollBar::paintEvent(QPaintEvent *event)
 
 void PartialRepaintScrollBar::sliderChange(SliderChange change)
 {
-    const QRect stretch = change == SliderValueChange ? movedStretch() : QRect();
-    if (stretch.isEmpty())
+    const QRegion moved = change == SliderValueChange ? movedRegion() : QRegion();
+    if (moved.isEmpty())
         QScrollBar::sliderChange(change);
     else
-        update(stretch);
+        update(moved);
 }
 
-QRect PartialRepaintScrollBar::handleAt(int position, int value) const
+QRect PartialRepaintScrollBar::partAt(QStyle::SubControl part, int position, int value) const
 {
     QStyleOptionSlider option;
     initStyleOption(&option);
     option.sliderPosition = position;
     option.sliderValue = value;
-    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
 }
 
-QRect PartialRepaintScrollBar::movedStretch() const
+QRect PartialRepaintScrollBar::acrossTheBar(const QRect &part) const
+{
+    // Across the whole width, whatever side a style puts its handle on.
+    if (orientation() == Qt::Vertical)
+        return QRect(0, part.top() - 2, width(), part.height() + 4).intersected(rect());
+    return QRect(part.left() - 2, 0, part.width() + 4, height()).intersected(rect());
+}
+
+QRegion PartialRepaintScrollBar::movedRegion() const
 {
     // Never painted: there is nothing on screen to keep. Overlay bars fade
     // and style sheets may stretch a picture over a page area, so all of it
@@ -45,22 +53,22 @@ QRect PartialRepaintScrollBar::movedStretch() const
     if (!m_painted || testAttribute(Qt::WA_StyleSheet) ||
         style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
         return {};
-    // At either end a style may draw that arrow disabled.
-    const auto atEnd = [this](int at) { return at <= minimum() || at >= maximum(); };
-    if (atEnd(m_paintedPosition) || atEnd(m_paintedValue) || atEnd(sliderPosition()) || atEnd(value()))
-        return {};
-    const QRect before = handleAt(m_paintedPosition, m_paintedValue);
-    const QRect after = handleAt(sliderPosition(), value());
+    const QRect before = partAt(QStyle::SC_ScrollBarSlider, m_paintedPosition, m_paintedValue);
+    const QRect after = partAt(QStyle::SC_ScrollBarSlider, sliderPosition(), value());
     if (!before.isValid() || !after.isValid())
         return {};
-    // The handles and the page areas between them, across the whole width
-    // (whatever side a style puts its handle on), and two pixels beyond
-    // along the bar: Fusion outlines its handle a pixel outside its
-    // rectangle, and scaled up that line's smoothed edge reaches further.
-    const QRect span = before.united(after);
-    if (orientation() == Qt::Vertical)
-        return QRect(0, span.top() - 2, width(), span.height() + 4).intersected(rect());
-    return QRect(span.left() - 2, 0, span.width() + 4, height()).intersected(rect());
+    // The handles and the page areas between them.
+    QRegion moved(acrossTheBar(before.united(after)));
+    // At either end a style may draw that end's arrow disabled.
+    const auto atEnd = [this](int at) { return at <= minimum() || at >= maximum(); };
+    if (atEnd(m_paintedPosition) || atEnd(m_paintedValue) || atEnd(sliderPosition()) || atEnd(value())) {
+        for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect at = partAt(arrow, sliderPosition(), value());
+            if (at.isValid())
+                moved += acrossTheBar(at);
+        }
+    }
+    return moved;
 }
 
 } // namespace typoscope

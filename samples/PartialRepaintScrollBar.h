@@ -1,12 +1,15 @@
 #pragma once
 // A scroll bar whose value changes repaint only the stretch the handle moved
-// over, not the whole control: a tall bar's groove costs as much to draw as a
-// page of the list's rows. What the user sees stays what a full repaint
-// draws; anything the move could change elsewhere (the arrows at either end,
-// overlay bars, style sheets) still repaints the whole bar.
+// over, and its arrows when it reaches or leaves either end, not the whole
+// control: a tall bar's groove costs as much to draw as a page of the list's
+// rows. What the user sees stays what a full repaint draws; anything the move
+// could change elsewhere (overlay bars, style sheets) still repaints the
+// whole bar.
 // Threading: user-interface thread.
 
+#include <QRegion>
 #include <QScrollBar>
+#include <QStyle>
 
 class QStyleOptionSlider;
 
@@ -24,8 +27,12 @@ protected:
 private:
     // The region a move from the painted position to the current one changes;
     // empty when the whole bar must be drawn again.
-    QRect movedStretch() const;
-    QRect handleAt(int position, int value) const;
+    QRegion movedRegion() const;
+    QRect partAt(QStyle::SubControl part, int position, int value) const;
+    // A part's rectangle and two pixels beyond it along the bar: Fusion
+    // outlines its handle a pixel outside its rectangle, and scaled up that
+    // line's smoothed edge reaches further.
+    QRect acrossTheBar(const QRect &part) const;
 
     bool m_painted = false;
     int m_paintedPosition = 0;
