@@ -42,9 +42,11 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTextDocument>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -674,9 +676,18 @@ void TMainForm::acInstallfontUpdate()
         installFontEnabled(fontbox->count(), caret >= 0 ? fontbox->entries().entry(caret) : QString()));
 }
 
+void TMainForm::showInfoText(const QString &text)
+{
+    // Straight into the document: the edit's own setPlainText also selects,
+    // measures and scrolls to its text cursor, which this read-only panel
+    // never shows. It shows the text from its first line.
+    lbinfo->document()->setPlainText(text);
+    lbinfo->verticalScrollBar()->setValue(0);
+}
+
 void TMainForm::shellClick()
 {
-    lbinfo->setPlainText(kDragDropHint);
+    showInfoText(kDragDropHint);
 }
 
 void TMainForm::fontboxClick()
@@ -698,11 +709,11 @@ void TMainForm::fontboxClick()
     } catch (...) {
         // The panel shows the install hint until the entry's lines replace
         // it; set only when they do not come, so a caret step lays it out once.
-        lbinfo->setPlainText(installHintText());
+        showInfoText(installHintText());
         throw;
     }
     // The panel shows the lines; the widget keeps line feeds only.
-    lbinfo->setPlainText(QString(info.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    showInfoText(QString(info.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     if (info.namesShown)
         m_toolTipPause->setPause(4000);
 }
@@ -782,7 +793,7 @@ void TMainForm::shellDragDrop(const QPersistentModelIndex &node, const QStringLi
         }
     }
     if (alive && !outcome.failures.isEmpty())
-        lbinfo->setPlainText(copyFailureText(target, outcome.failures));
+        showInfoText(copyFailureText(target, outcome.failures));
 }
 
 bool TMainForm::event(QEvent *event)

@@ -167,6 +167,7 @@ private:
     void applyListColour();
     void FormCreate();
     void FormShow();
+    void showInfoText(const QString &text);
     void FormClose();
     void FormDestroy();
 

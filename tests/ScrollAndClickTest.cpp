@@ -103,5 +103,9 @@ TEST(InfoPanelClick, ClickingAnEntryShowsItsPositionAndNames)
                           QStringLiteral("\nFamily: Clicked Sans\nSubfamily: Bold"));
         else
             EXPECT_EQ(harness.form->lbinfo->toPlainText(), installHintText());
+        // Each entry's lines show from the first, wherever the last ones were scrolled to.
+        QScrollBar *lines = harness.form->lbinfo->verticalScrollBar();
+        EXPECT_EQ(lines->value(), 0);
+        lines->setValue(lines->maximum());
     }
 }
