@@ -699,8 +699,8 @@ void TMainForm::fontboxClick()
     const int caret = fontbox->caretIndex();
     if (caret >= 0)
         LastClickedIndex = caret;
-    if (selectedFolderNode().isValid())
-        LastClickedFolderNode = selectedFolderNode();
+    if (const QModelIndex folder = selectedFolderNode(); folder.isValid())
+        LastClickedFolderNode = folder;
     const QString path = fontbox->entries().entry(caret);
     setStatusPanelText(0, entryPositionText(path, caret, fontbox->count()));
     SelectionInfo info;

@@ -38,9 +38,14 @@ TextFont makeFont(const QString &face, int pixelHeight, const QColor &color)
     return font;
 }
 
+bool showsFocus(const QStyleOptionViewItem &option)
+{
+    return (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected);
+}
+
 void drawFocus(QPainter &painter, const QStyleOptionViewItem &option)
 {
-    if (!(option.state & QStyle::State_HasFocus) || !(option.state & QStyle::State_Selected))
+    if (!showsFocus(option))
         return;
     painter.save();
     QPen pen(Qt::black, 1, Qt::DotLine);
@@ -279,6 +284,8 @@ void SampleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     if (inked < area.width())
         painter->fillRect(QRect(area.left() + inked, area.top(), area.width() - inked, area.height()),
                           QColor::fromRgb(drawn->blank));
+    if (!showsFocus(option))
+        return;
     painter->save();
     painter->setClipRect(option.rect, Qt::IntersectClip);
     drawFocus(*painter, option);
