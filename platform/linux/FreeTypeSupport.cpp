@@ -5,9 +5,11 @@
 
 #include <hb-ft.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,8 +72,31 @@ FontFile::~FontFile()
     ::close(m_fd);
 }
 
+const unsigned char *FontFile::wholeBytes()
+{
+    if (m_whole || m_size <= 0 || m_size > kReadWholeBytes)
+        return m_whole.get();
+    const auto size = static_cast<unsigned long>(m_size);
+    auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+    const unsigned long got = read(0, bytes.get(), size);
+    if (got == 0)
+        return nullptr;
+    m_size = static_cast<std::int64_t>(got);
+    m_pages.clear();
+    m_whole = std::move(bytes);
+    return m_whole.get();
+}
+
 unsigned long FontFile::read(unsigned long offset, unsigned char *buffer, unsigned long count)
 {
+    if (m_whole) {
+        const auto size = static_cast<unsigned long>(m_size);
+        if (offset >= size)
+            return 0;
+        const unsigned long n = std::min(count, size - offset);
+        std::memcpy(buffer, m_whole.get() + offset, n);
+        return n;
+    }
     auto readDirect = [this](unsigned long at, unsigned char *out, unsigned long length) {
         unsigned long done = 0;
         while (done < length) {
@@ -147,11 +172,18 @@ std::unique_ptr<Face> Face::open(const std::shared_ptr<FontFile> &file, long fac
         return nullptr;
     std::unique_ptr<Face> face(new Face);
     face->m_file = file;
-    face->m_stream = std::make_unique<FT_StreamRec>();
-    initStream(*face->m_stream, *file);
     FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = face->m_stream.get();
+    if (const unsigned char *bytes = file->wholeBytes()) {
+        // The FontFile, which owns the bytes, outlives the face.
+        args.flags = FT_OPEN_MEMORY;
+        args.memory_base = bytes;
+        args.memory_size = static_cast<FT_Long>(file->size());
+    } else {
+        face->m_stream = std::make_unique<FT_StreamRec>();
+        initStream(*face->m_stream, *file);
+        args.flags = FT_OPEN_STREAM;
+        args.stream = face->m_stream.get();
+    }
     FT_Face opened = nullptr;
     if (FT_Open_Face(lib, &args, faceIndex, &opened) != 0 || !opened)
         return nullptr;

@@ -22,7 +22,8 @@ FT_Library library();
 // A font file held open by descriptor. Opened with O_NONBLOCK and accepted
 // only when fstat says it is a regular file, so a FIFO or device named like a
 // font never blocks. Faces read it through their own FT_StreamRec with pread:
-// a file truncated or deleted under us gives read errors, never a signal.
+// a file truncated or deleted under us gives read errors, never a signal. A
+// small file opened as a face is read whole first, into memory of our own.
 class FontFile {
 public:
     // nullptr when the path cannot be opened or is not a regular file.
@@ -41,6 +42,16 @@ public:
     // Copies up to count bytes at offset; returns how many arrived.
     unsigned long read(unsigned long offset, unsigned char *buffer, unsigned long count);
 
+    // Up to this size a face reads the whole file at once: one read costs
+    // less than the many short ones FreeType makes, and FreeType and
+    // HarfBuzz then read its tables in place rather than copying them.
+    // Larger files (collections of scripts, CJK) are read piecemeal.
+    static constexpr std::int64_t kReadWholeBytes = 256 * 1024;
+    // The whole file in memory, read on first call when it is no larger than
+    // kReadWholeBytes; nullptr otherwise. A file cut short since it was
+    // opened is what the read found: size() follows it.
+    const unsigned char *wholeBytes();
+
 private:
     FontFile(int fd, std::int64_t size, std::int64_t mtime);
     int m_fd;
@@ -57,6 +68,7 @@ private:
     unsigned long m_pageBytes = 4 * 1024;
     std::size_t m_pageCount = 4;
     std::uint64_t m_useClock = 0;
+    std::unique_ptr<unsigned char[]> m_whole;
 };
 
 // An FT_Face together with the stream and file it reads from; the face is
