@@ -55,21 +55,21 @@ void drawFocus(QPainter &painter, const QStyleOptionViewItem &option)
     painter.restore();
 }
 
-// How many of the first width columns of the first lines hold anything but
-// the colour of the line's last pixel; the full width when a line ends in another
-// colour. blankLine is scratch for a line of that colour.
-int inkedWidth(const QImage &pixels, int width, int lines, QRgb &blank, std::vector<QRgb> &blankLine)
+// How many of the first width columns of lines [from, lines) hold anything
+// but blank, and at least inked; the full width when a line ends in another
+// colour. blankLine is scratch: width pixels of blank.
+int inkedWidth(const QImage &pixels, int width, int from, int lines, QRgb blank, std::vector<QRgb> &blankLine,
+               int inked = 0)
 {
-    if (width <= 0 || lines <= 0)
-        return width;
-    blank = reinterpret_cast<const QRgb *>(pixels.constScanLine(0))[width - 1];
-    blankLine.assign(std::size_t(width), blank);
+    if (width <= 0 || lines <= from)
+        return inked;
+    if (blankLine.size() != std::size_t(width) || blankLine.front() != blank)
+        blankLine.assign(std::size_t(width), blank);
     const QRgb *blanks = blankLine.data();
     // Most lines end blank well before the widest ink found so far: one
     // comparison of the whole tail settles them.
     constexpr int kBlock = 64;
-    int inked = 0;
-    for (int y = 0; y < lines && inked < width; ++y) {
+    for (int y = from; y < lines && inked < width; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
         if (std::memcmp(line + inked, blanks, std::size_t(width - inked) * sizeof(QRgb)) == 0)
             continue;
@@ -167,7 +167,10 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             // gets a canvas of its own.
             QImage nested;
             QImage &store = m_canvasInUse ? nested : m_canvas;
+            CanvasState noState;
+            CanvasState &clean = &store == &m_canvas ? m_canvasState : noState;
             if (store.width() < pixels.width() || store.height() < pixels.height() || store.format() != format) {
+                clean = {};
                 store = QImage(pixels.expandedTo(store.size()), format);
                 if (store.isNull())
                     return false;
@@ -177,14 +180,17 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
                 bool &inUse;
                 bool was;
                 QImage &store;
+                CanvasState &clean;
                 ~Release()
                 {
                     inUse = was;
                     // A very tall row's canvas is not held on to.
-                    if (store.sizeInBytes() > kKeptCanvasBytes)
+                    if (store.sizeInBytes() > kKeptCanvasBytes) {
                         store = QImage();
+                        clean = {};
+                    }
                 }
-            } release{m_canvasInUse, wasInUse, store};
+            } release{m_canvasInUse, wasInUse, store, clean};
             // An opaque row is filled whole by its drawing and drawn on the
             // canvas itself, which keeps its paint engine between rows; with
             // a fractional pixel ratio (an edge pixel left over) or
@@ -201,10 +207,21 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
                 view.fill(m_settings.background());
                 target = &view;
             }
+            // The kept canvas is all the row's colour but for the last row's
+            // ink: clearing that ink costs less than filling the whole row.
+            const QRgb rowColour = (selected ? colors::kSelectedBackground : m_settings.background()).rgb();
+            const bool onCanvas = opaque && &store == &m_canvas;
+            const bool filled = onCanvas && clean.colour == rowColour && clean.size.width() == pixels.width() &&
+                                clean.size.height() >= pixels.height();
+            if (filled) {
+                for (int y = clean.ink.top(); y <= clean.ink.bottom(); ++y)
+                    std::fill_n(reinterpret_cast<QRgb *>(store.scanLine(y)), clean.ink.width(), rowColour);
+            }
+            clean = {};
             {
                 QPainter painter(target);
                 painter.setClipRect(QRect(0, 0, width, height));
-                const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row);
+                const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row, filled);
                 fresh.drawnHeight = drawn.height;
                 fresh.recordedFace = drawn.recordedFace;
                 fresh.sampleFace = m_lastSampleFace;
@@ -218,8 +235,15 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             if (opaque) {
                 // Whole logical pixels, so that a paint copies whole device pixels.
                 const int ratio = static_cast<int>(pixelRatio);
-                const int inked = inkedWidth(canvas, pixels.width(), keptLines, fresh.blank, m_blankLine);
+                fresh.blank = reinterpret_cast<const QRgb *>(canvas.constScanLine(0))[pixels.width() - 1];
+                const int inked = inkedWidth(canvas, pixels.width(), 0, keptLines, fresh.blank, m_blankLine);
                 columns = std::min(pixels.width(), std::max(1, (inked + ratio - 1) / ratio * ratio));
+                if (onCanvas && fresh.blank == rowColour) {
+                    // Every drawn line's ink, kept or cut off, for the next row to clear.
+                    const int reach =
+                        inkedWidth(canvas, pixels.width(), keptLines, pixels.height(), rowColour, m_blankLine, inked);
+                    clean = {rowColour, pixels, QRect(0, 0, reach, pixels.height())};
+                }
             }
             fresh.pixels = QImage(columns, keptLines, format);
             if (fresh.pixels.isNull())
@@ -292,7 +316,8 @@ void SampleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     painter->restore();
 }
 
-SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &item, bool selected, int row) const
+SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &item, bool selected, int row,
+                                                bool filled) const
 {
     Drawn drawn;
     FontServices &fonts = m_platform.fonts();
@@ -327,7 +352,8 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
             return drawn;
         }
 
-        painter.fillRect(item, brush);
+        if (!filled)
+            painter.fillRect(item, brush);
         const QString status =
             QStringLiteral("   ") + ClassifyFontEntry(names.face.isEmpty() ? names.alternative : names.face, path,
                                                       m_installedFonts, m_platform);

@@ -55,7 +55,8 @@ private:
         int height = -1; // the row height the drawing asks for, -1 for none
         bool recordedFace = false;
     };
-    Drawn drawEntry(QPainter &painter, const QRect &item, bool selected, int row) const;
+    // filled: item is all the row's colour already (selected or not).
+    Drawn drawEntry(QPainter &painter, const QRect &item, bool selected, int row, bool filled = false) const;
     const CachedSample *drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,
                                  bool inPaint) const;
     SampleCacheKey cacheKey(int row, int width, bool selected, qreal pixelRatio) const;
@@ -70,6 +71,14 @@ private:
     mutable QImage m_canvas;
     mutable bool m_canvasInUse = false;
     mutable std::vector<QRgb> m_blankLine;
+    // What the canvas holds after a row: all colour up to size, but for ink
+    // inside the ink box. Forgotten when the canvas is made anew.
+    struct CanvasState {
+        QRgb colour = 0; // never a row's colour, which is opaque: nothing known
+        QSize size;
+        QRect ink;
+    };
+    mutable CanvasState m_canvasState;
     // A row measured for a key press or a layout is painted right after:
     // both read the file's stamp once. Kept until the list's paint ends, and
     // never longer than kTurnStampLife, for a measure no paint follows.
