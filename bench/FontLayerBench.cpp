@@ -3,9 +3,10 @@
 // existence check, the label line, the icon, the sample line at 20 points,
 // the unload, and for a Type 1 pair the search for its outline file; against
 // a minimal program doing only FreeType open + HarfBuzz shape + rasterise of
-// the same line from the same files, drawn on a cleared row of the same size. TrueType, OpenType and Type 1 pairs are
-// measured apart. Both run interleaved in every iteration; the result carries
-// the cost per file of each and their ratio.
+// the same line from the same files, drawn on a cleared row of the same size.
+// TrueType, OpenType and Type 1 pairs are measured apart. Both run
+// interleaved in every iteration; the result carries the cost per file of
+// each and their ratio.
 //
 // Then the cost of rescanning the installed fonts (after an install).
 

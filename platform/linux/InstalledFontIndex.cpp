@@ -48,20 +48,27 @@ constexpr char kCacheMagic[] = "typoscope installed fonts 4";
 constexpr qint64 kMaxCacheBytes = qint64(256) << 20;
 constexpr quint32 kMaxCachedFiles = 1000000;
 
+// The path a listed file's bytes name, as the index and its users know it.
+QString installedPath(const QByteArray &encoded)
+{
+    return QDir::cleanPath(decodePath(encoded));
+}
+
 constexpr char kMatchesMagic[] = "typoscope installed font matches 1";
 constexpr qint64 kMaxMatchesBytes = qint64(16) << 20;
 
 } // namespace
 
-// Size and time of files [begin, end); each looked up within its folder,
-// which the sorted paths keep together, so each folder's path is walked once.
-// Touches nothing but the given files and states: any thread.
-void InstalledFontIndex::statFiles(const std::vector<std::pair<QByteArray, CachedFacts>> &files, std::size_t begin,
-                                   std::size_t end, std::vector<FileState> &states)
+// Size and time of each file; each looked up within its folder, which the
+// sorted paths keep together, so each folder's path is walked once.
+// Touches nothing but the given files: any thread.
+std::vector<InstalledFontIndex::FileState>
+InstalledFontIndex::statFiles(const std::vector<std::pair<QByteArray, CachedFacts>> &files)
 {
+    std::vector<FileState> states(files.size());
     int folderFd = -1;
     QByteArrayView folder;
-    for (std::size_t i = begin; i < end; ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         const QByteArray &encoded = files[i].first;
         const qsizetype slash = encoded.lastIndexOf('/');
         const QByteArrayView within = QByteArrayView(encoded).first(std::max<qsizetype>(slash, 1));
@@ -79,6 +86,7 @@ void InstalledFontIndex::statFiles(const std::vector<std::pair<QByteArray, Cache
     }
     if (folderFd >= 0)
         ::close(folderFd);
+    return states;
 }
 
 QString InstalledFontIndex::diskCachePath()
@@ -154,8 +162,7 @@ void InstalledFontIndex::prefetchDiskCache()
     started = true;
     prefetchedDiskCache() = std::async(std::launch::async, [path = diskCachePath()] {
         DiskCache cache = readDiskCache(path);
-        cache.states.resize(cache.files.size());
-        statFiles(cache.files, 0, cache.files.size(), cache.states);
+        cache.states = statFiles(cache.files);
         return cache;
     });
 }
@@ -259,7 +266,7 @@ void InstalledFontIndex::addFile(const QByteArray &encoded, const std::vector<Fo
     if (faces.empty())
         return;
     File file;
-    file.path = QDir::cleanPath(decodePath(encoded));
+    file.path = installedPath(encoded);
     file.faces = faces;
     file.fullNames = joinedFullNames(file.faces);
     file.kindSuffix = fontKindSuffix(file.faces.front().kind);
@@ -274,10 +281,8 @@ void InstalledFontIndex::checkCachedFiles()
     // Looked at by the start-up's prefetch, or here.
     std::vector<FileState> states = std::move(m_prefetchedStates);
     m_prefetchedStates.clear();
-    if (states.size() != count) {
-        states.assign(count, {});
-        statFiles(m_cachedFiles, 0, count, states);
-    }
+    if (states.size() != count)
+        states = statFiles(m_cachedFiles);
     bool changed = false;
     m_files.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -289,7 +294,7 @@ void InstalledFontIndex::checkCachedFiles()
             continue;
         }
         if (facts.size != state.size || facts.mtime != state.mtime) {
-            facts = {state.size, state.mtime, readFontFileFacts(QDir::cleanPath(decodePath(encoded))), 0};
+            facts = {state.size, state.mtime, readFontFileFacts(installedPath(encoded)), 0};
             changed = true;
         }
         addFile(encoded, facts.faces);
@@ -321,8 +326,7 @@ void InstalledFontIndex::checkListedFiles(const FontFolderStamp &stamp)
         const std::int64_t mtime = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
         auto known = m_factsByPath.find(encoded);
         if (known == m_factsByPath.end() || known->size != info.st_size || known->mtime != mtime) {
-            known = m_factsByPath.insert(
-                encoded, {info.st_size, mtime, readFontFileFacts(QDir::cleanPath(decodePath(encoded))), 0});
+            known = m_factsByPath.insert(encoded, {info.st_size, mtime, readFontFileFacts(installedPath(encoded)), 0});
             changed = true;
         }
         known->seen = generation;

@@ -105,8 +105,7 @@ private:
     };
     static DiskCache readDiskCache(const QString &path);
     static std::future<DiskCache> &prefetchedDiskCache();
-    static void statFiles(const std::vector<std::pair<QByteArray, CachedFacts>> &files, std::size_t begin,
-                          std::size_t end, std::vector<FileState> &states);
+    static std::vector<FileState> statFiles(const std::vector<std::pair<QByteArray, CachedFacts>> &files);
     void loadDiskCache();
     void saveDiskCache(const FontFolderStamp &stamp) const;
     void loadMatches();
