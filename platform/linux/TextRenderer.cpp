@@ -186,7 +186,7 @@ struct SpanTarget {
     quint32 *pixels;
     int width;
     int height;
-    std::array<quint32, 256> shades; // the colour at each coverage
+    const std::array<quint32, 256> &shades; // the colour at each coverage
     // The pixels drawn on, columns left .. right - 1 and rows top ..
     // bottom - 1: only they are composited.
     int left = std::numeric_limits<int>::max();
@@ -202,27 +202,6 @@ struct SpanTarget {
         bottom = std::max(bottom, toRow);
     }
 };
-
-void drawSpans(int y, int count, const FT_Span *spans, void *user)
-{
-    auto *target = static_cast<SpanTarget *>(user);
-    const int row = target->height - 1 - y; // FreeType's y axis points up
-    if (row < 0 || row >= target->height)
-        return;
-    quint32 *line = target->pixels + static_cast<size_t>(row) * static_cast<size_t>(target->width);
-    for (int i = 0; i < count; ++i) {
-        if (spans[i].coverage == 0)
-            continue;
-        const int from = std::max(0, static_cast<int>(spans[i].x));
-        const int to = std::min(target->width, spans[i].x + static_cast<int>(spans[i].len));
-        if (from >= to)
-            continue;
-        const quint32 source = target->shades[spans[i].coverage];
-        for (int x = from; x < to; ++x)
-            blendOver(line[x], source);
-        target->touch(from, to, row, row + 1);
-    }
-}
 
 void collectCoverage(int y, int count, const FT_Span *spans, void *user)
 {
@@ -292,7 +271,8 @@ std::optional<GlyphCache::Glyph> rasterise(FT_Outline &outline, const FT_BBox &b
 }
 
 // Blends a cached glyph whose pen lies at whole pixel (penX, penY) of the
-// target, y up, pixel by pixel as drawSpans would. True when it touched it.
+// target, y up, pixel by pixel: a pixel no other glyph reached takes the
+// shade itself, any other is blended over. True when it touched it.
 bool drawCoverage(SpanTarget &target, const GlyphCache::Glyph &glyph, long penX, long penY)
 {
     const long x0 = penX + glyph.left;
@@ -490,7 +470,45 @@ struct LineImage {
     QImage image; // over target.pixels
     SpanTarget target;
     quint32 colour;
+    GlyphCache::Glyph &freshGlyph;
 };
+
+// Rasterises an outline placed on the line image (26.6, y up) into a
+// coverage bitmap of the part that lies on the image, then blends that as a
+// cached glyph is blended: FreeType writes a bitmap faster than it reports
+// spans one by one, and the coverage is the same.
+bool drawFreshGlyph(FT_Outline &outline, const FT_BBox &box, LineImage &out)
+{
+    const long left = std::max(0L, static_cast<long>(box.xMin >> 6));
+    const long bottom = std::max(0L, static_cast<long>(box.yMin >> 6));
+    const long right = std::min<long>(out.target.width, (box.xMax + 63) >> 6);
+    const long top = std::min<long>(out.target.height, (box.yMax + 63) >> 6);
+    if (left >= right || bottom >= top)
+        return false;
+    GlyphCache::Glyph &glyph = out.freshGlyph;
+    glyph.left = static_cast<int>(left);
+    glyph.top = static_cast<int>(top);
+    glyph.width = static_cast<int>(right - left);
+    glyph.rows = static_cast<int>(top - bottom);
+    glyph.coverage.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows), 0);
+    FT_Bitmap bitmap{};
+    bitmap.rows = static_cast<unsigned>(glyph.rows);
+    bitmap.width = static_cast<unsigned>(glyph.width);
+    bitmap.pitch = glyph.width; // top row first
+    bitmap.buffer = glyph.coverage.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    // left and bottom are 0 or within the outline's box: no coordinate
+    // changes sign, so the coverage moves unchanged (see nonNegative).
+    FT_Outline_Translate(&outline, -left * 64, -bottom * 64);
+    FT_Raster_Params params{};
+    params.source = &outline;
+    params.target = &bitmap;
+    params.flags = FT_RASTER_FLAG_AA;
+    if (FT_Outline_Render(freetype::library(), &outline, &params) != 0)
+        return false;
+    return drawCoverage(out.target, glyph, 0, 0);
+}
 
 // Draws the outline glyph just loaded with its pen at subpixel (penX, penY)
 // of the line image (26.6, y up); with a cache key, the rendered glyph is
@@ -528,11 +546,7 @@ bool drawOutlineGlyph(const LineFace &line, long penX, long penY, LineImage &out
     FT_Outline_Translate(&outline, wholeX * 64, wholeY * 64);
     FT_BBox box;
     FT_Outline_Get_CBox(&outline, &box);
-    const int width = out.target.width;
-    const int rows = out.target.height;
-    if (box.xMax <= 0 || box.yMax <= 0 || box.xMin >= width * 64L || box.yMin >= rows * 64L)
-        return false;
-    return renderSpans(outline, drawSpans, &out.target, width, rows);
+    return drawFreshGlyph(outline, box, out);
 }
 
 // Draws a bitmap glyph (a strike or a colour glyph) with its pen at (x, y)
@@ -622,8 +636,21 @@ quint32 *LineBuffers::clearedPixels(std::size_t count)
     // faults per paint, and no memory held for one huge line.
     if (m_pixels.size() < count || m_pixels.size() > std::max(count, kKeptScratchPixels))
         m_pixels = std::vector<quint32>(count);
-    std::fill_n(m_pixels.begin(), count, 0u);
+    else if (!m_pixelsClear)
+        std::fill(m_pixels.begin(), m_pixels.end(), 0u);
+    m_pixelsClear = false;
     return m_pixels.data();
+}
+
+const std::array<quint32, 256> &LineBuffers::shades(quint32 colour)
+{
+    if (!m_shadesSet || m_shadesColour != colour) {
+        for (unsigned coverage = 0; coverage < 256; ++coverage)
+            m_shades[coverage] = scaledColour(colour, coverage);
+        m_shadesColour = colour;
+        m_shadesSet = true;
+    }
+    return m_shades;
 }
 
 int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style, const QString &text,
@@ -660,12 +687,25 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
     const int width = area.width();
     const int rows = area.height();
     quint32 *pixels = buffers.clearedPixels(static_cast<size_t>(width) * static_cast<size_t>(rows));
+    const quint32 colour = qPremultiply(font.color.rgba());
     LineImage out{
         QImage(reinterpret_cast<uchar *>(pixels), width, rows, width * 4, QImage::Format_ARGB32_Premultiplied),
-        {pixels, width, rows, {}},
-        qPremultiply(font.color.rgba())};
-    for (unsigned coverage = 0; coverage < 256; ++coverage)
-        out.target.shades[coverage] = scaledColour(out.colour, coverage);
+        {pixels, width, rows, buffers.shades(colour)},
+        colour,
+        buffers.freshGlyph()};
+    // Every pixel drawn on is made transparent again once the line is
+    // composited, which costs less than clearing the whole line next time.
+    struct ClearDrawn {
+        LineBuffers &buffers;
+        const SpanTarget &target;
+        ~ClearDrawn()
+        {
+            for (int row = target.top; row < target.bottom; ++row)
+                std::fill_n(target.pixels + static_cast<size_t>(row) * static_cast<size_t>(target.width) + target.left,
+                            target.right - target.left, 0u);
+            buffers.pixelsCleared();
+        }
+    } clearDrawn{buffers, out.target};
     if (!rasteriseLine(line, placed, area, reach, cached, out))
         return height;
 

@@ -7,16 +7,16 @@
 
 #include "platform/FontServices.h"
 #include "platform/linux/FreeTypeSupport.h"
+#include "platform/linux/GlyphCache.h"
 
 #include <QPointF>
 #include <QRectF>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace typoscope {
-
-class GlyphCache;
 
 struct LineStyle {
     bool emboldened = false; // bold asked of a face that is not bold
@@ -43,12 +43,24 @@ public:
     LineBuffers &operator=(const LineBuffers &) = delete;
 
     hb_buffer_t *shaping() const { return m_shaping; }
-    // count pixels set to transparent, valid until the next call.
+    // count pixels, all transparent, valid until the next call. The caller
+    // makes every pixel it set transparent again and calls
+    // pixelsCleared(), or the next call clears them all.
     quint32 *clearedPixels(std::size_t count);
+    void pixelsCleared() { m_pixelsClear = true; }
+    // The premultiplied colour at each coverage, for colour.
+    const std::array<quint32, 256> &shades(quint32 colour);
+    // Where a glyph rendered afresh is rasterised before it is drawn.
+    GlyphCache::Glyph &freshGlyph() { return m_freshGlyph; }
 
 private:
     hb_buffer_t *m_shaping;
     std::vector<quint32> m_pixels;
+    bool m_pixelsClear = false;
+    std::array<quint32, 256> m_shades{};
+    quint32 m_shadesColour = 0;
+    bool m_shadesSet = false;
+    GlyphCache::Glyph m_freshGlyph;
 };
 
 // Draws text with its line's top-left at topLeft: shapes it, places the
