@@ -31,8 +31,8 @@ public:
         writeFile(resourceFile, QByteArrayLiteral("FONTRES:placeholder"));
         return true;
     }
-    int drawText(QPainter &, const QRect &, const TextFont &, const QString &) override { return 0; }
-    void textOut(QPainter &, const QPoint &, const TextFont &, const QString &) override {}
+    int drawText(QPainter &, const QRect &, const TextFont &, const QString &, QRect *) override { return 0; }
+    void textOut(QPainter &, const QPoint &, const TextFont &, const QString &, QRect *) override {}
 };
 
 class InputPlatform : public LinuxPlatform {

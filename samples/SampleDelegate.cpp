@@ -55,34 +55,6 @@ void drawFocus(QPainter &painter, const QStyleOptionViewItem &option)
     painter.restore();
 }
 
-// How many of the first width columns of lines [from, lines) hold anything
-// but blank, and at least inked; the full width when a line ends in another
-// colour. blankLine is scratch: width pixels of blank.
-int inkedWidth(const QImage &pixels, int width, int from, int lines, QRgb blank, std::vector<QRgb> &blankLine,
-               int inked = 0)
-{
-    if (width <= 0 || lines <= from)
-        return inked;
-    if (blankLine.size() != std::size_t(width) || blankLine.front() != blank)
-        blankLine.assign(std::size_t(width), blank);
-    const QRgb *blanks = blankLine.data();
-    // Most lines end blank well before the widest ink found so far: one
-    // comparison of the whole tail settles them.
-    constexpr int kBlock = 64;
-    for (int y = from; y < lines && inked < width; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        if (std::memcmp(line + inked, blanks, std::size_t(width - inked) * sizeof(QRgb)) == 0)
-            continue;
-        int x = width;
-        while (x - kBlock > inked && std::memcmp(line + x - kBlock, blanks, kBlock * sizeof(QRgb)) == 0)
-            x -= kBlock;
-        while (x > inked && line[x - 1] == blank)
-            --x;
-        inked = std::max(inked, x);
-    }
-    return inked;
-}
-
 } // namespace
 
 SampleDelegate::SampleDelegate(Platform &platform, const InstalledFontTable &installedFonts, SampleSettings settings,
@@ -176,6 +148,7 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
                     return false;
             }
             const bool wasInUse = std::exchange(m_canvasInUse, true);
+            Drawn drawn;
             struct Release {
                 bool &inUse;
                 bool was;
@@ -215,13 +188,14 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
                                 clean.size.height() >= pixels.height();
             if (filled) {
                 for (int y = clean.ink.top(); y <= clean.ink.bottom(); ++y)
-                    std::fill_n(reinterpret_cast<QRgb *>(store.scanLine(y)), clean.ink.width(), rowColour);
+                    std::fill_n(reinterpret_cast<QRgb *>(store.scanLine(y)) + clean.ink.left(), clean.ink.width(),
+                                rowColour);
             }
             clean = {};
             {
                 QPainter painter(target);
                 painter.setClipRect(QRect(0, 0, width, height));
-                const Drawn drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row, filled);
+                drawn = drawEntry(painter, QRect(0, 0, width, height), selected, row, filled);
                 fresh.drawnHeight = drawn.height;
                 fresh.recordedFace = drawn.recordedFace;
                 fresh.sampleFace = m_lastSampleFace;
@@ -233,17 +207,21 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             int columns = pixels.width();
             fresh.blank = 0;
             if (opaque) {
+                // The drawing filled the row with its colour and put ink
+                // only where it says: the columns right of that are blank.
                 // Whole logical pixels, so that a paint copies whole device pixels.
                 const int ratio = static_cast<int>(pixelRatio);
-                fresh.blank = reinterpret_cast<const QRgb *>(canvas.constScanLine(0))[pixels.width() - 1];
-                const int inked = inkedWidth(canvas, pixels.width(), 0, keptLines, fresh.blank, m_blankLine);
-                columns = std::min(pixels.width(), std::max(1, (inked + ratio - 1) / ratio * ratio));
-                if (onCanvas && fresh.blank == rowColour) {
-                    // Every drawn line's ink, kept or cut off, for the next row to clear.
-                    const int reach =
-                        inkedWidth(canvas, pixels.width(), keptLines, pixels.height(), rowColour, m_blankLine, inked);
-                    clean = {rowColour, pixels, QRect(0, 0, reach, pixels.height())};
-                }
+                const QRect ink = QRect(drawn.ink.topLeft() * ratio, drawn.ink.size() * ratio) &
+                                  QRect(0, 0, pixels.width(), keptLines);
+                fresh.blank = rowColour;
+                columns = std::min(pixels.width(), std::max(1, (ink.right() + 1 + ratio - 1) / ratio * ratio));
+                if (ink.isEmpty())
+                    columns = std::min(pixels.width(), ratio);
+                // Every drawn line's ink, kept or cut off, for the next row to clear.
+                if (onCanvas)
+                    clean = {rowColour, pixels,
+                             QRect(drawn.ink.topLeft() * ratio, drawn.ink.size() * ratio) &
+                                 QRect(QPoint(0, 0), pixels)};
             }
             fresh.pixels = QImage(columns, keptLines, format);
             if (fresh.pixels.isNull())
@@ -344,10 +322,11 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
 
         if (!m_platform.fileExists(path)) {
             painter.fillRect(item, brush);
-            fonts.textOut(painter, item.topLeft(), makeFont(QStringLiteral("Tahoma"), kListFontPixels, listText), path);
+            fonts.textOut(painter, item.topLeft(), makeFont(QStringLiteral("Tahoma"), kListFontPixels, listText), path,
+                          &drawn.ink);
             const int h = fonts.drawText(
                 painter, sampleRect, makeFont(QStringLiteral("Times New Roman"), pointsToPixels(20), colors::kWarning),
-                QStringLiteral("File is bad or path does not exists"));
+                QStringLiteral("File is bad or path does not exists"), &drawn.ink);
             drawn.height = drawnItemHeight(h);
             return drawn;
         }
@@ -363,7 +342,7 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
             painter.fillRect(item, brush);
         const QString labelFace = QStringLiteral("Arial");
         fonts.textOut(painter, QPoint(item.left() + 22, item.top()), makeFont(labelFace, kListFontPixels, labelColour),
-                      labelText(parts, names.description, names.face, names.family, status));
+                      labelText(parts, names.description, names.face, names.family, status), &drawn.ink);
 
         TextFont sampleFont = makeFont(labelFace, samplePixelHeight(m_settings.sampleSize()), m_settings.foreground());
         const SampleFace sample = ResolveSampleFace(m_platform, names, entry, labelFace, m_lastSampleFace);
@@ -371,8 +350,9 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
         sampleFont.face = sample.face;
 
         const QImage icon = sampleIcon(sample.iconIndex, painter.device()->devicePixelRatioF());
-        painter.drawImage(QPoint(item.left() - 1, item.top()), icon,
-                          QRect(QPoint(0, 0), QSize(14, 14) * icon.devicePixelRatio()));
+        const QRect iconRect(QPoint(item.left() - 1, item.top()), QSize(14, 14));
+        painter.drawImage(iconRect.topLeft(), icon, QRect(QPoint(0, 0), iconRect.size() * icon.devicePixelRatio()));
+        drawn.ink |= iconRect;
 
         if (selected) {
             sampleFont.color = colors::kSelectedText;
@@ -380,16 +360,16 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
         }
         const QString text =
             sampleLineText(m_settings.fontNames(), m_settings.sampleText(), names.description, names.face);
-        const int h = fonts.drawText(painter, sampleRect, sampleFont, text);
+        const int h = fonts.drawText(painter, sampleRect, sampleFont, text, &drawn.ink);
         drawn.height = drawnItemHeight(h);
     } catch (...) {
         // A bad file ends its own entry, silently; the rest of the list paints on.
         painter.fillRect(item, brush);
         fonts.textOut(painter, item.topLeft(),
-                      makeFont(QStringLiteral("Times New Roman"), pointsToPixels(10), listText), path);
+                      makeFont(QStringLiteral("Times New Roman"), pointsToPixels(10), listText), path, &drawn.ink);
         fonts.textOut(painter, QPoint(item.left(), item.top() + 18),
                       makeFont(QStringLiteral("Times New Roman"), pointsToPixels(25), colors::kWarning),
-                      QStringLiteral("Bad font file! "));
+                      QStringLiteral("Bad font file! "), &drawn.ink);
     }
     return drawn;
 }

@@ -54,6 +54,8 @@ private:
     struct Drawn {
         int height = -1; // the row height the drawing asks for, -1 for none
         bool recordedFace = false;
+        // Where the drawing put anything but the row's colour (logical pixels).
+        QRect ink;
     };
     // filled: item is all the row's colour already (selected or not).
     Drawn drawEntry(QPainter &painter, const QRect &item, bool selected, int row, bool filled = false) const;
@@ -70,7 +72,6 @@ private:
     bool m_cacheEnabled = true;
     mutable QImage m_canvas;
     mutable bool m_canvasInUse = false;
-    mutable std::vector<QRgb> m_blankLine;
     // What the canvas holds after a row: all colour up to size, but for ink
     // inside the ink box. Forgotten when the canvas is made anew.
     struct CanvasState {

@@ -239,8 +239,8 @@ public:
         bytes.append('\0');
         return writeFile(resourceFile, bytes);
     }
-    int drawText(QPainter &, const QRect &, const TextFont &, const QString &) override { return 0; }
-    void textOut(QPainter &, const QPoint &, const TextFont &, const QString &) override {}
+    int drawText(QPainter &, const QRect &, const TextFont &, const QString &, QRect *) override { return 0; }
+    void textOut(QPainter &, const QPoint &, const TextFont &, const QString &, QRect *) override {}
 };
 
 class ScriptedPlatform : public LinuxPlatform {

@@ -52,17 +52,18 @@ public:
     {
         return m_real.createScalableFontResource(resourceFile, fontFile);
     }
-    int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text) override
+    int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text, QRect *inked) override
     {
         maxText = std::max(maxText, text.size());
         ++draws;
-        return m_real.drawText(painter, rect, font, text);
+        return m_real.drawText(painter, rect, font, text, inked);
     }
-    void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text) override
+    void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text,
+                 QRect *inked) override
     {
         maxText = std::max(maxText, text.size());
         ++draws;
-        m_real.textOut(painter, topLeft, font, text);
+        m_real.textOut(painter, topLeft, font, text, inked);
     }
 
     int maxFaces = 0;

@@ -145,19 +145,21 @@ bool LinuxFontServices::createScalableFontResource(const QString &resourceFile, 
     return ok;
 }
 
-int LinuxFontServices::drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text)
+int LinuxFontServices::drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text,
+                                QRect *inked)
 {
     const QRectF clip(rect);
-    return draw(painter, rect.topLeft(), &clip, font, text);
+    return draw(painter, rect.topLeft(), &clip, font, text, inked);
 }
 
-void LinuxFontServices::textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text)
+void LinuxFontServices::textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text,
+                                QRect *inked)
 {
-    draw(painter, topLeft, nullptr, font, text);
+    draw(painter, topLeft, nullptr, font, text, inked);
 }
 
 int LinuxFontServices::draw(QPainter &painter, QPointF topLeft, const QRectF *clip, const TextFont &font,
-                            const QString &text)
+                            const QString &text, QRect *inked)
 {
     if (font.pixelHeight <= 0)
         return 0;
@@ -167,7 +169,7 @@ int LinuxFontServices::draw(QPainter &painter, QPointF topLeft, const QRectF *cl
     // A hostile font may put its ascender below its descender; GDI's line
     // height is never negative.
     return std::max(0, renderTextLine(painter, *chosen.face, font, chosen.style, text, topLeft, clip, *m_lineBuffers,
-                                      chosen.cached));
+                                      chosen.cached, inked));
 }
 
 LinuxFontServices::ChosenFace LinuxFontServices::chooseFace(const TextFont &font)

@@ -43,8 +43,10 @@ public:
     QString fontResourceDescription(const QString &loadName) override;
     std::vector<EnumeratedFace> enumFontFamilies(const QString &name) override;
     bool createScalableFontResource(const QString &resourceFile, const QString &fontFile) override;
-    int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text) override;
-    void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text) override;
+    int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text,
+                 QRect *inked = nullptr) override;
+    void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text,
+                 QRect *inked = nullptr) override;
 
     // The fonts this machine has installed, as fontconfig lists them: one row
     // per font file, in a stable order while nothing changes. Built once and
@@ -66,7 +68,8 @@ private:
     struct OpenInstalledFace;
     OpenInstalledFace *installedFace(const QString &path, int faceIndex);
     CachedFace cachedFace(const OpenInstalledFace &face);
-    int draw(QPainter &painter, QPointF topLeft, const QRectF *clip, const TextFont &font, const QString &text);
+    int draw(QPainter &painter, QPointF topLeft, const QRectF *clip, const TextFont &font, const QString &text,
+             QRect *inked);
 
     QString m_fontsFolder;
     std::unique_ptr<LoadedFontTable> m_loaded;

@@ -654,7 +654,7 @@ const std::array<quint32, 256> &LineBuffers::shades(quint32 colour)
 }
 
 int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style, const QString &text,
-                   QPointF topLeft, const QRectF *clip, LineBuffers &buffers, CachedFace cached)
+                   QPointF topLeft, const QRectF *clip, LineBuffers &buffers, CachedFace cached, QRect *inked)
 {
     FT_Face ft = face.get();
     QPaintDevice *device = painter.device();
@@ -721,14 +721,19 @@ int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font
         from = QPoint(drawn.left, drawn.top);
         size = QSize(drawn.right - drawn.left, drawn.bottom - drawn.top);
     }
-    QImage inked(reinterpret_cast<uchar *>(pixels + static_cast<size_t>(from.y()) * static_cast<size_t>(width) +
-                                           static_cast<size_t>(from.x())),
-                 size.width(), size.height(), width * 4, QImage::Format_ARGB32_Premultiplied);
+    QImage drawnPart(reinterpret_cast<uchar *>(pixels + static_cast<size_t>(from.y()) * static_cast<size_t>(width) +
+                                               static_cast<size_t>(from.x())),
+                     size.width(), size.height(), width * 4, QImage::Format_ARGB32_Premultiplied);
     // Engines other than the raster one may keep the image past this call.
     if (painter.paintEngine() && painter.paintEngine()->type() != QPaintEngine::Raster)
-        inked = inked.copy();
-    inked.setDevicePixelRatio(dpr);
-    painter.drawImage(QPointF((area.left() + from.x()) / dpr, (area.top() + from.y()) / dpr), inked);
+        drawnPart = drawnPart.copy();
+    drawnPart.setDevicePixelRatio(dpr);
+    const QRectF onDevice(QPointF((area.left() + from.x()) / dpr, (area.top() + from.y()) / dpr),
+                          QSizeF(size.width() / dpr, size.height() / dpr));
+    painter.drawImage(onDevice.topLeft(), drawnPart);
+    // A pixel beyond on each side, for a placement the engine rounds.
+    if (inked)
+        *inked |= painter.worldTransform().mapRect(onDevice).toAlignedRect().adjusted(-1, -1, 1, 1);
     return height;
 }
 

@@ -72,7 +72,10 @@ private:
 // descender) scaled to the em height, each part rounded; for a bitmap font,
 // its selected strike's. Sizes of 0 or below draw nothing and give 0. Glyphs
 // taken from the cache give the same pixels as glyphs rendered afresh.
+// inked, when given, is grown to cover the pixels composited (device
+// logical pixels).
 int renderTextLine(QPainter &painter, freetype::Face &face, const TextFont &font, LineStyle style, const QString &text,
-                   QPointF topLeft, const QRectF *clip, LineBuffers &buffers, CachedFace cached = {});
+                   QPointF topLeft, const QRectF *clip, LineBuffers &buffers, CachedFace cached = {},
+                   QRect *inked = nullptr);
 
 } // namespace typoscope

@@ -64,10 +64,14 @@ public:
     virtual bool createScalableFontResource(const QString &resourceFile, const QString &fontFile) = 0;
 
     // DrawTextW with single line, left/top alignment and clipping to rect;
-    // returns the height of the drawn line.
-    virtual int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text) = 0;
+    // returns the height of the drawn line. inked, when given, is grown to
+    // cover every pixel the call changed, in the device's logical pixels (as
+    // GDI's accumulated bounds rectangle).
+    virtual int drawText(QPainter &painter, const QRect &rect, const TextFont &font, const QString &text,
+                         QRect *inked = nullptr) = 0;
     // TextOut: unclipped (bounded by the painter's device).
-    virtual void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text) = 0;
+    virtual void textOut(QPainter &painter, const QPoint &topLeft, const TextFont &font, const QString &text,
+                         QRect *inked = nullptr) = 0;
 };
 
 // Points at 96 logical dots per inch, rounded as GDI's MulDiv does.
