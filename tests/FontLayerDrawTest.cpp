@@ -423,3 +423,64 @@ TEST_F(FontLayerDraw, ALineHeightIsNeverNegative)
     EXPECT_EQ(draw(fonts, image, QRect(0, 0, 200, 60), fontNamed(QStringLiteral("Upside")), QStringLiteral("HH")), 0);
     fonts.removeFontResource(path);
 }
+
+// The rectangle a line reports holds every pixel the line changed, whatever
+// the face, size, style, pixel ratio, translation and clip; and it adds to
+// what the caller passed in.
+TEST_F(FontLayerDraw, ReportsEveryPixelItChanged)
+{
+    const QString path = writeFixture(folder, QStringLiteral("Reported.ttf"),
+                                      SfntBuilder().setFamily(QStringLiteral("Reported")).build());
+    ASSERT_EQ(fonts.addFontResource(path), 1);
+    struct Scene {
+        const char *face;
+        int pixels;
+        double dpr;
+        bool boldItalic;
+        QPoint moved;
+        bool clipped; // drawn through a rectangle that cuts the line
+    };
+    const Scene scenes[] = {
+        {"Arial", 11, 1.0, false, {}, false},       {"Times New Roman", 27, 1.0, true, {7, 3}, false},
+        {"Tahoma", 11, 2.0, false, {}, true},       {"Reported", 40, 1.5, false, {-5, 9}, true},
+        {"Reported", 40, 1.0, true, {0, 0}, false}, {"Nothing Like It", 33, 2.0, true, {3, -4}, false},
+    };
+    const QString text = QStringLiteral("AVAWAY fi ffl Wy \u00c5\u00c9 0123");
+    for (const Scene &scene : scenes) {
+        for (const bool viaDrawText : {false, true}) {
+            SCOPED_TRACE(testing::Message() << scene.face << " " << scene.pixels << " px, dpr " << scene.dpr
+                                            << (viaDrawText ? ", drawText" : ", textOut"));
+            QImage image(QSize(420, 120) * scene.dpr, QImage::Format_RGB32);
+            image.setDevicePixelRatio(scene.dpr);
+            image.fill(QColor(250, 240, 200));
+            const QImage before = image.copy();
+            const QRect passedIn(400, 100, 5, 5);
+            QRect reported = passedIn;
+            {
+                QPainter painter(&image);
+                painter.translate(scene.moved);
+                TextFont font = fontNamed(QString::fromLatin1(scene.face), scene.pixels, QColor(0, 90, 160));
+                font.bold = font.italic = scene.boldItalic;
+                const QRect line(10, 10, scene.clipped ? 120 : 400, scene.clipped ? scene.pixels / 2 : 100);
+                if (viaDrawText)
+                    fonts.drawText(painter, line, font, text, &reported);
+                else
+                    fonts.textOut(painter, line.topLeft(), font, text, &reported);
+            }
+            EXPECT_TRUE(reported.contains(passedIn));
+            const QRectF onDevice(QPointF(reported.topLeft()) * scene.dpr, QSizeF(reported.size()) * scene.dpr);
+            int changed = 0, outside = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) == before.pixel(x, y))
+                        continue;
+                    ++changed;
+                    outside += !onDevice.contains(QPointF(x + 0.5, y + 0.5));
+                }
+            }
+            EXPECT_GT(changed, 50);
+            EXPECT_EQ(outside, 0);
+        }
+    }
+    fonts.removeFontResource(path);
+}
