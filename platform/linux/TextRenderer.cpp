@@ -505,9 +505,13 @@ bool drawFreshGlyph(FT_Outline &outline, const FT_BBox &box, LineImage &out)
     params.source = &outline;
     params.target = &bitmap;
     params.flags = FT_RASTER_FLAG_AA;
-    if (FT_Outline_Render(freetype::library(), &outline, &params) != 0)
-        return false;
-    return drawCoverage(out.target, glyph, 0, 0);
+    const bool drawn =
+        FT_Outline_Render(freetype::library(), &outline, &params) == 0 && drawCoverage(out.target, glyph, 0, 0);
+    // The scratch is kept between glyphs up to a large glyph's size, as the
+    // line's pixels are.
+    if (glyph.coverage.capacity() > kKeptScratchPixels)
+        glyph.coverage = {};
+    return drawn;
 }
 
 // Draws the outline glyph just loaded with its pen at subpixel (penX, penY)
