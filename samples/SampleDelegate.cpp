@@ -211,17 +211,15 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
                 // only where it says: the columns right of that are blank.
                 // Whole logical pixels, so that a paint copies whole device pixels.
                 const int ratio = static_cast<int>(pixelRatio);
-                const QRect ink = QRect(drawn.ink.topLeft() * ratio, drawn.ink.size() * ratio) &
-                                  QRect(0, 0, pixels.width(), keptLines);
+                const QRect ink =
+                    QRect(drawn.ink.topLeft() * ratio, drawn.ink.size() * ratio) & QRect(QPoint(0, 0), pixels);
+                const QRect keptInk = ink & QRect(0, 0, pixels.width(), keptLines);
+                const int inked = keptInk.isEmpty() ? 0 : keptInk.right() + 1;
                 fresh.blank = rowColour;
-                columns = std::min(pixels.width(), std::max(1, (ink.right() + 1 + ratio - 1) / ratio * ratio));
-                if (ink.isEmpty())
-                    columns = std::min(pixels.width(), ratio);
+                columns = std::min(pixels.width(), std::max(ratio, (inked + ratio - 1) / ratio * ratio));
                 // Every drawn line's ink, kept or cut off, for the next row to clear.
                 if (onCanvas)
-                    clean = {rowColour, pixels,
-                             QRect(drawn.ink.topLeft() * ratio, drawn.ink.size() * ratio) &
-                                 QRect(QPoint(0, 0), pixels)};
+                    clean = {rowColour, pixels, ink};
             }
             fresh.pixels = QImage(columns, keptLines, format);
             if (fresh.pixels.isNull())

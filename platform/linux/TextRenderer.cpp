@@ -203,33 +203,6 @@ struct SpanTarget {
     }
 };
 
-void collectCoverage(int y, int count, const FT_Span *spans, void *user)
-{
-    auto *glyph = static_cast<GlyphCache::Glyph *>(user);
-    const int row = glyph->top - 1 - y; // FreeType's y axis points up
-    if (row < 0 || row >= glyph->rows)
-        return;
-    std::uint8_t *line = glyph->coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph->width);
-    for (int i = 0; i < count; ++i) {
-        const int from = std::max(0, spans[i].x - glyph->left);
-        const int to = std::min(glyph->width, spans[i].x + static_cast<int>(spans[i].len) - glyph->left);
-        if (from < to)
-            std::fill(line + from, line + to, spans[i].coverage);
-    }
-}
-
-// Antialiased coverage spans of an outline, clipped to (0, 0)-(width, rows).
-bool renderSpans(FT_Outline &outline, FT_SpanFunc spans, void *user, FT_Pos width, FT_Pos rows)
-{
-    FT_Raster_Params params{};
-    params.source = &outline;
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    params.gray_spans = spans;
-    params.user = user;
-    params.clip_box = {0, 0, width, rows};
-    return FT_Outline_Render(freetype::library(), &outline, &params) == 0;
-}
-
 // Whether an outline whose lowest, leftmost point is in pixel (left,
 // bottom) of its own frame lies, moved by (wholeX, wholeY) pixels, wholly at
 // non-negative coordinates. Moving an outline by whole pixels moves its
@@ -240,9 +213,37 @@ bool nonNegative(long left, long bottom, long wholeX, long wholeY)
     return left + wholeX >= 0 && bottom + wholeY >= 0;
 }
 
-// The coverage of an outline placed at its subpixel position, by the same
-// rasteriser call as the direct drawing, rendered moved to non-negative
-// coordinates. nullopt when the glyph is too large to keep or the
+// Renders an outline's antialiased coverage over the pixels in columns left
+// .. left + width - 1 and rows bottom .. bottom + rows - 1 of its frame (y
+// up) into glyph, top row first: FreeType writes the bitmap itself, clipped
+// to it. The outline is moved for the render and back. False when the
+// rasteriser fails.
+bool renderCoverage(FT_Outline &outline, long left, long bottom, long width, long rows, GlyphCache::Glyph &glyph)
+{
+    glyph.left = static_cast<int>(left);
+    glyph.top = static_cast<int>(bottom + rows);
+    glyph.width = static_cast<int>(width);
+    glyph.rows = static_cast<int>(rows);
+    glyph.coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
+    FT_Bitmap bitmap{};
+    bitmap.rows = static_cast<unsigned>(rows);
+    bitmap.width = static_cast<unsigned>(width);
+    bitmap.pitch = static_cast<int>(width); // top row first
+    bitmap.buffer = glyph.coverage.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Raster_Params params{};
+    params.source = &outline;
+    params.target = &bitmap;
+    params.flags = FT_RASTER_FLAG_AA;
+    FT_Outline_Translate(&outline, -left * 64, -bottom * 64);
+    const bool rendered = FT_Outline_Render(freetype::library(), &outline, &params) == 0;
+    FT_Outline_Translate(&outline, left * 64, bottom * 64);
+    return rendered;
+}
+
+// The coverage of an outline placed at its subpixel position, rendered as a
+// glyph drawn afresh is. nullopt when the glyph is too large to keep or the
 // rasteriser fails.
 std::optional<GlyphCache::Glyph> rasterise(FT_Outline &outline, const FT_BBox &box)
 {
@@ -253,20 +254,8 @@ std::optional<GlyphCache::Glyph> rasterise(FT_Outline &outline, const FT_BBox &b
     const FT_Pos bottom = box.yMin >> 6;
     const FT_Pos width = ((box.xMax + 63) >> 6) - left;
     const FT_Pos rows = ((box.yMax + 63) >> 6) - bottom;
-    if (width * rows > kMaxCachedGlyphPixels)
+    if (width * rows > kMaxCachedGlyphPixels || !renderCoverage(outline, left, bottom, width, rows, glyph))
         return std::nullopt;
-    glyph.width = static_cast<int>(width);
-    glyph.rows = static_cast<int>(rows);
-    glyph.coverage.assign(static_cast<size_t>(width * rows), 0);
-    // Rendered with its lowest, leftmost pixel at (0, 0), then placed back.
-    glyph.top = glyph.rows;
-    FT_Outline_Translate(&outline, -left * 64, -bottom * 64);
-    const bool rendered = renderSpans(outline, collectCoverage, &glyph, width, rows);
-    FT_Outline_Translate(&outline, left * 64, bottom * 64);
-    if (!rendered)
-        return std::nullopt;
-    glyph.left = static_cast<int>(left);
-    glyph.top = static_cast<int>(bottom + rows);
     return glyph;
 }
 
@@ -473,12 +462,12 @@ struct LineImage {
     GlyphCache::Glyph &freshGlyph;
 };
 
-// Rasterises an outline placed on the line image (26.6, y up) into a
-// coverage bitmap of the part that lies on the image, then blends that as a
-// cached glyph is blended: FreeType writes a bitmap faster than it reports
-// spans one by one, and the coverage is the same.
+// Rasterises an outline placed on the line image (26.6, y up) over the part
+// of the image it covers, then blends that as a cached glyph is blended.
 bool drawFreshGlyph(FT_Outline &outline, const FT_BBox &box, LineImage &out)
 {
+    // left and bottom are 0 or within the outline's box: no coordinate
+    // changes sign, so the coverage moves unchanged (see nonNegative).
     const long left = std::max(0L, static_cast<long>(box.xMin >> 6));
     const long bottom = std::max(0L, static_cast<long>(box.yMin >> 6));
     const long right = std::min<long>(out.target.width, (box.xMax + 63) >> 6);
@@ -486,27 +475,8 @@ bool drawFreshGlyph(FT_Outline &outline, const FT_BBox &box, LineImage &out)
     if (left >= right || bottom >= top)
         return false;
     GlyphCache::Glyph &glyph = out.freshGlyph;
-    glyph.left = static_cast<int>(left);
-    glyph.top = static_cast<int>(top);
-    glyph.width = static_cast<int>(right - left);
-    glyph.rows = static_cast<int>(top - bottom);
-    glyph.coverage.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows), 0);
-    FT_Bitmap bitmap{};
-    bitmap.rows = static_cast<unsigned>(glyph.rows);
-    bitmap.width = static_cast<unsigned>(glyph.width);
-    bitmap.pitch = glyph.width; // top row first
-    bitmap.buffer = glyph.coverage.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    // left and bottom are 0 or within the outline's box: no coordinate
-    // changes sign, so the coverage moves unchanged (see nonNegative).
-    FT_Outline_Translate(&outline, -left * 64, -bottom * 64);
-    FT_Raster_Params params{};
-    params.source = &outline;
-    params.target = &bitmap;
-    params.flags = FT_RASTER_FLAG_AA;
-    const bool drawn =
-        FT_Outline_Render(freetype::library(), &outline, &params) == 0 && drawCoverage(out.target, glyph, 0, 0);
+    const bool drawn = renderCoverage(outline, left, bottom, right - left, top - bottom, glyph) &&
+                       drawCoverage(out.target, glyph, 0, 0);
     // The scratch is kept between glyphs up to a large glyph's size, as the
     // line's pixels are.
     if (glyph.coverage.capacity() > kKeptScratchPixels)
@@ -648,11 +618,10 @@ quint32 *LineBuffers::clearedPixels(std::size_t count)
 
 const std::array<quint32, 256> &LineBuffers::shades(quint32 colour)
 {
-    if (!m_shadesSet || m_shadesColour != colour) {
+    if (m_shadesColour != colour) {
         for (unsigned coverage = 0; coverage < 256; ++coverage)
             m_shades[coverage] = scaledColour(colour, coverage);
         m_shadesColour = colour;
-        m_shadesSet = true;
     }
     return m_shades;
 }

@@ -57,9 +57,9 @@ private:
     hb_buffer_t *m_shaping;
     std::vector<quint32> m_pixels;
     bool m_pixelsClear = false;
+    // Starts as the shades of transparent: all transparent.
     std::array<quint32, 256> m_shades{};
     quint32 m_shadesColour = 0;
-    bool m_shadesSet = false;
     GlyphCache::Glyph m_freshGlyph;
 };
 
