@@ -23,8 +23,7 @@ const CachedSample *SampleCache::find(const SampleCacheKey &key, int rowHeight)
     const auto it = m_entries.find(key);
     if (it == m_entries.end())
         return nullptr;
-    const QImage &pixels = it->sample.pixels;
-    if (qRound(pixels.height() / pixels.devicePixelRatio()) < rowHeight)
+    if (it->sample.height < rowHeight)
         return nullptr;
     it->used = ++m_clock;
     return &it->sample;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <cstdint>
 
@@ -34,13 +35,25 @@ struct SampleCacheKey {
 };
 size_t qHash(const SampleCacheKey &key, size_t seed = 0);
 
+// Lines of a kept row (logical pixels, [top, bottom)) whose pixels from the
+// row's left edge up to right are kept, from line source of the kept image.
+struct KeptBand {
+    int top = 0;
+    int bottom = 0;
+    int right = 0;
+    int source = 0; // device pixels
+};
+
 struct CachedSample {
-    QImage pixels;        // the row from its left edge, at least as tall as the row it was drawn for
+    // The inked bands one under another; the rest of the row is all blank, which
+    // a paint fills, as that costs less than copying it. A row kept whole
+    // (translucent, or at a fractional pixel ratio) is one band.
+    QImage pixels;
+    QVarLengthArray<KeptBand, 2> bands;
+    int height = 0;       // the lines it covers (logical pixels), at least the row it was drawn for
     int drawnHeight = -1; // the row height the drawing asked for; -1 when it asked none
     QString sampleFace;   // what the drawing recorded as the last sample face
     bool recordedFace = false;
-    // The row right of pixels is all this colour: a paint fills it, which
-    // costs less than copying it.
     QRgb blank = 0;
 };
 

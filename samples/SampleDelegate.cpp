@@ -55,6 +55,37 @@ void drawFocus(QPainter &painter, const QStyleOptionViewItem &option)
     painter.restore();
 }
 
+// Lines [top, bottom) of a drawn row whose ink ends before right (device pixels).
+struct DeviceBand {
+    int top = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+// The lines of a row within size that hold ink, as bands reaching from the
+// row's left edge to the ink's right edge, rounded out to whole logical
+// pixels; ink boxes sharing a line make one band.
+std::vector<DeviceBand> inkBands(std::array<QRect, 2> ink, QSize size, int ratio)
+{
+    const auto roundUp = [ratio](int value) { return (value + ratio - 1) / ratio * ratio; };
+    std::sort(ink.begin(), ink.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    std::vector<DeviceBand> bands;
+    for (const QRect &box : ink) {
+        const QRect kept = box & QRect(QPoint(0, 0), size);
+        if (kept.isEmpty())
+            continue;
+        const DeviceBand band{kept.top() / ratio * ratio, std::min(size.height(), roundUp(kept.bottom() + 1)),
+                              std::min(size.width(), roundUp(kept.right() + 1))};
+        if (!bands.empty() && band.top < bands.back().bottom) {
+            bands.back().bottom = std::max(bands.back().bottom, band.bottom);
+            bands.back().right = std::max(bands.back().right, band.right);
+        } else {
+            bands.push_back(band);
+        }
+    }
+    return bands;
+}
+
 } // namespace
 
 SampleDelegate::SampleDelegate(Platform &platform, const InstalledFontTable &installedFonts, SampleSettings settings,
@@ -187,9 +218,10 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             const bool filled = onCanvas && clean.colour == rowColour && clean.size.width() == pixels.width() &&
                                 clean.size.height() >= pixels.height();
             if (filled) {
-                for (int y = clean.ink.top(); y <= clean.ink.bottom(); ++y)
-                    std::fill_n(reinterpret_cast<QRgb *>(store.scanLine(y)) + clean.ink.left(), clean.ink.width(),
-                                rowColour);
+                for (const QRect &ink : clean.ink) {
+                    for (int y = ink.top(); y <= ink.bottom(); ++y)
+                        std::fill_n(reinterpret_cast<QRgb *>(store.scanLine(y)) + ink.left(), ink.width(), rowColour);
+                }
             }
             clean = {};
             {
@@ -204,28 +236,44 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             // Drawn taller than it turned out to be: the rows below are cut off.
             const int kept = std::max(rowHeight, std::min(height, fresh.drawnHeight >= 0 ? fresh.drawnHeight : height));
             const int keptLines = std::min(pixels.height(), (QSize(width, kept) * pixelRatio).height());
-            int columns = pixels.width();
+            fresh.height = qRound(keptLines / pixelRatio);
+            // The kept lines, in device pixels: only the inked ones of an
+            // opaque row, and those only up to their ink's right edge.
+            std::vector<DeviceBand> bands{{0, keptLines, pixels.width()}};
             fresh.blank = 0;
+            // An opaque row's pixel ratio is whole.
+            const int ratio = opaque ? static_cast<int>(pixelRatio) : 1;
             if (opaque) {
-                // The drawing filled the row with its colour and put ink
-                // only where it says: the columns right of that are blank.
-                // Whole logical pixels, so that a paint copies whole device pixels.
-                const int ratio = static_cast<int>(pixelRatio);
-                const QRect ink =
-                    QRect(drawn.ink.topLeft() * ratio, drawn.ink.size() * ratio) & QRect(QPoint(0, 0), pixels);
-                const QRect keptInk = ink & QRect(0, 0, pixels.width(), keptLines);
-                const int inked = keptInk.isEmpty() ? 0 : keptInk.right() + 1;
+                std::array<QRect, 2> ink;
+                for (std::size_t i = 0; i < ink.size(); ++i)
+                    ink[i] = QRect(drawn.ink[i].topLeft() * ratio, drawn.ink[i].size() * ratio) &
+                             QRect(QPoint(0, 0), pixels);
+                bands = inkBands(ink, QSize(pixels.width(), keptLines), ratio);
                 fresh.blank = rowColour;
-                columns = std::min(pixels.width(), std::max(ratio, (inked + ratio - 1) / ratio * ratio));
                 // Every drawn line's ink, kept or cut off, for the next row to clear.
                 if (onCanvas)
                     clean = {rowColour, pixels, ink};
             }
-            fresh.pixels = QImage(columns, keptLines, format);
-            if (fresh.pixels.isNull())
+            int columns = 0, lines = 0;
+            for (const DeviceBand &band : bands) {
+                columns = std::max(columns, band.right);
+                lines += band.bottom - band.top;
+            }
+            fresh.pixels = QImage(columns, lines, format);
+            if (fresh.pixels.isNull() && lines > 0)
                 return false;
-            for (int y = 0; y < keptLines; ++y)
-                std::memcpy(fresh.pixels.scanLine(y), canvas.constScanLine(y), std::size_t(columns) * 4);
+            fresh.bands.clear();
+            int source = 0;
+            for (const DeviceBand &band : bands) {
+                for (int y = band.top; y < band.bottom; ++y)
+                    std::memcpy(fresh.pixels.scanLine(source + y - band.top), canvas.constScanLine(y),
+                                std::size_t(band.right) * 4);
+                // A row kept whole is one band over all it covers.
+                fresh.bands.push_back(opaque
+                                          ? KeptBand{band.top / ratio, band.bottom / ratio, band.right / ratio, source}
+                                          : KeptBand{0, fresh.height, width, source});
+                source += band.bottom - band.top;
+            }
             fresh.pixels.setDevicePixelRatio(pixelRatio);
             return true;
         };
@@ -275,15 +323,28 @@ void SampleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         painter->fillRect(option.rect, m_list.viewport()->palette().brush(m_list.viewport()->backgroundRole()));
         return;
     }
+    // The kept bands copied, the blank around them filled.
     const QRect &area = option.rect;
     const qreal kept = drawn->pixels.devicePixelRatio();
-    const int inked = std::min(area.width(), static_cast<int>(std::ceil(drawn->pixels.width() / kept)));
-    if (inked > 0)
-        painter->drawImage(QPointF(area.topLeft()), drawn->pixels,
-                           QRectF(QPointF(0, 0), QSizeF(inked, area.height()) * kept));
-    if (inked < area.width())
-        painter->fillRect(QRect(area.left() + inked, area.top(), area.width() - inked, area.height()),
-                          QColor::fromRgb(drawn->blank));
+    const QColor blank = QColor::fromRgba(drawn->blank);
+    int done = 0;
+    for (const KeptBand &band : drawn->bands) {
+        const int top = std::min(band.top, area.height());
+        const int bottom = std::min(band.bottom, area.height());
+        if (top >= bottom)
+            break;
+        if (top > done)
+            painter->fillRect(QRect(area.left(), area.top() + done, area.width(), top - done), blank);
+        const int right = std::min(area.width(), band.right);
+        if (right > 0)
+            painter->drawImage(QPointF(area.left(), area.top() + top), drawn->pixels,
+                               QRectF(QPointF(0, band.source), QSizeF(right, bottom - top) * kept));
+        if (right < area.width())
+            painter->fillRect(QRect(area.left() + right, area.top() + top, area.width() - right, bottom - top), blank);
+        done = bottom;
+    }
+    if (done < area.height())
+        painter->fillRect(QRect(area.left(), area.top() + done, area.width(), area.height() - done), blank);
     if (!showsFocus(option))
         return;
     painter->save();
@@ -321,10 +382,10 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
         if (!m_platform.fileExists(path)) {
             painter.fillRect(item, brush);
             fonts.textOut(painter, item.topLeft(), makeFont(QStringLiteral("Tahoma"), kListFontPixels, listText), path,
-                          &drawn.ink);
+                          &drawn.ink[0]);
             const int h = fonts.drawText(
                 painter, sampleRect, makeFont(QStringLiteral("Times New Roman"), pointsToPixels(20), colors::kWarning),
-                QStringLiteral("File is bad or path does not exists"), &drawn.ink);
+                QStringLiteral("File is bad or path does not exists"), &drawn.ink[1]);
             drawn.height = drawnItemHeight(h);
             return drawn;
         }
@@ -340,7 +401,7 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
             painter.fillRect(item, brush);
         const QString labelFace = QStringLiteral("Arial");
         fonts.textOut(painter, QPoint(item.left() + 22, item.top()), makeFont(labelFace, kListFontPixels, labelColour),
-                      labelText(parts, names.description, names.face, names.family, status), &drawn.ink);
+                      labelText(parts, names.description, names.face, names.family, status), &drawn.ink[0]);
 
         TextFont sampleFont = makeFont(labelFace, samplePixelHeight(m_settings.sampleSize()), m_settings.foreground());
         const SampleFace sample = ResolveSampleFace(m_platform, names, entry, labelFace, m_lastSampleFace);
@@ -350,7 +411,7 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
         const QImage icon = sampleIcon(sample.iconIndex, painter.device()->devicePixelRatioF());
         const QRect iconRect(QPoint(item.left() - 1, item.top()), QSize(14, 14));
         painter.drawImage(iconRect.topLeft(), icon, QRect(QPoint(0, 0), iconRect.size() * icon.devicePixelRatio()));
-        drawn.ink |= iconRect;
+        drawn.ink[0] |= iconRect;
 
         if (selected) {
             sampleFont.color = colors::kSelectedText;
@@ -358,16 +419,16 @@ SampleDelegate::Drawn SampleDelegate::drawEntry(QPainter &painter, const QRect &
         }
         const QString text =
             sampleLineText(m_settings.fontNames(), m_settings.sampleText(), names.description, names.face);
-        const int h = fonts.drawText(painter, sampleRect, sampleFont, text, &drawn.ink);
+        const int h = fonts.drawText(painter, sampleRect, sampleFont, text, &drawn.ink[1]);
         drawn.height = drawnItemHeight(h);
     } catch (...) {
         // A bad file ends its own entry, silently; the rest of the list paints on.
         painter.fillRect(item, brush);
         fonts.textOut(painter, item.topLeft(),
-                      makeFont(QStringLiteral("Times New Roman"), pointsToPixels(10), listText), path, &drawn.ink);
+                      makeFont(QStringLiteral("Times New Roman"), pointsToPixels(10), listText), path, &drawn.ink[0]);
         fonts.textOut(painter, QPoint(item.left(), item.top() + 18),
                       makeFont(QStringLiteral("Times New Roman"), pointsToPixels(25), colors::kWarning),
-                      QStringLiteral("Bad font file! "), &drawn.ink);
+                      QStringLiteral("Bad font file! "), &drawn.ink[1]);
     }
     return drawn;
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -54,8 +55,10 @@ private:
     struct Drawn {
         int height = -1; // the row height the drawing asks for, -1 for none
         bool recordedFace = false;
-        // Where the drawing put anything but the row's colour (logical pixels).
-        QRect ink;
+        // Where the drawing put anything but the row's colour (logical
+        // pixels): the top line (label, icon) and the line under it apart,
+        // so that the blank beside the shorter one is filled, not copied.
+        std::array<QRect, 2> ink;
     };
     // filled: item is all the row's colour already (selected or not).
     Drawn drawEntry(QPainter &painter, const QRect &item, bool selected, int row, bool filled = false) const;
@@ -73,11 +76,11 @@ private:
     mutable QImage m_canvas;
     mutable bool m_canvasInUse = false;
     // What the canvas holds after a row: all colour up to size, but for ink
-    // inside the ink box. Forgotten when the canvas is made anew.
+    // inside the ink boxes. Forgotten when the canvas is made anew.
     struct CanvasState {
         QRgb colour = 0; // never a row's colour, which is opaque: nothing known
         QSize size;
-        QRect ink;
+        std::array<QRect, 2> ink;
     };
     mutable CanvasState m_canvasState;
     // A row measured for a key press or a layout is painted right after:
