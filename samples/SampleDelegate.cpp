@@ -10,6 +10,7 @@
 #include "samples/SamplesList.h"
 #include "sources/InstalledFontTable.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 
@@ -86,6 +87,99 @@ std::vector<DeviceBand> inkBands(std::array<QRect, 2> ink, QSize size, int ratio
     return bands;
 }
 
+// A row's ink boxes (logical pixels, from the row's top left) in device
+// pixels, within the row's pixels.
+std::array<QRect, 2> deviceInk(const std::array<QRect, 2> &ink, int ratio, QSize pixels)
+{
+    std::array<QRect, 2> device;
+    for (std::size_t i = 0; i < ink.size(); ++i)
+        device[i] = QRect(ink[i].topLeft() * ratio, ink[i].size() * ratio) & QRect(QPoint(0, 0), pixels);
+    return device;
+}
+
+// Keeps the bands' lines (device pixels) of the row drawn at origin in
+// source, one under another; false when there is no memory for them.
+bool keepBands(CachedSample &fresh, const std::vector<DeviceBand> &bands, const QImage &source, QPoint origin,
+               QImage::Format format, int ratio)
+{
+    int columns = 0, lines = 0;
+    for (const DeviceBand &band : bands) {
+        columns = std::max(columns, band.right);
+        lines += band.bottom - band.top;
+    }
+    fresh.pixels = QImage(columns, lines, format);
+    if (fresh.pixels.isNull() && lines > 0)
+        return false;
+    fresh.pixels.setDevicePixelRatio(ratio);
+    fresh.bands.clear();
+    int line = 0;
+    for (const DeviceBand &band : bands) {
+        const int from = origin.y() + band.top;
+        for (int y = 0; y < band.bottom - band.top; ++y)
+            std::memcpy(fresh.pixels.scanLine(line + y),
+                        reinterpret_cast<const QRgb *>(source.constScanLine(from + y)) + origin.x(),
+                        std::size_t(band.right) * 4);
+        fresh.bands.push_back({band.top / ratio, band.bottom / ratio, band.right / ratio, line});
+        line += band.bottom - band.top;
+    }
+    return true;
+}
+
+// The window's own pixels under a row about to be painted at area, with the
+// row's place in them (device pixels), when the row can be drawn there and
+// read back exactly as it shows: 32-bit pixels drawn by the raster engine, a
+// whole pixel ratio, no transformation but a shift by whole pixels, and the
+// whole row inside what this paint may change.
+const QImage *windowPixels(QPainter &painter, const QRect &area, QRect &place)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const auto *window = static_cast<const QImage *>(engine->paintDevice());
+    const QImage::Format format = window->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || ratio < 1 || ratio != toDevice.m22() || ratio != std::floor(ratio) ||
+        toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy()))
+        return nullptr;
+    place = toDevice.mapRect(area);
+    if (!window->rect().contains(place) || (painter.hasClipping() && !(QRegion(area) - painter.clipRegion()).isEmpty()))
+        return nullptr;
+    const QRegion mayChange = engine->systemClip();
+    if (!mayChange.isEmpty() && !(QRegion(place) - mayChange).isEmpty())
+        return nullptr;
+    return window;
+}
+
+// A kept row at area: its bands copied, the blank around them filled.
+void paintKept(QPainter &painter, const QRect &area, const CachedSample &drawn)
+{
+    const qreal kept = drawn.pixels.devicePixelRatio();
+    const QColor blank = QColor::fromRgba(drawn.blank);
+    int done = 0;
+    for (const KeptBand &band : drawn.bands) {
+        const int top = std::min(band.top, area.height());
+        const int bottom = std::min(band.bottom, area.height());
+        if (top >= bottom)
+            break;
+        if (top > done)
+            painter.fillRect(QRect(area.left(), area.top() + done, area.width(), top - done), blank);
+        const int right = std::min(area.width(), band.right);
+        if (right > 0)
+            painter.drawImage(QPointF(area.left(), area.top() + top), drawn.pixels,
+                              QRectF(QPointF(0, band.source), QSizeF(right, bottom - top) * kept));
+        if (right < area.width())
+            painter.fillRect(QRect(area.left() + right, area.top() + top, area.width() - right, bottom - top), blank);
+        done = bottom;
+    }
+    if (done < area.height())
+        painter.fillRect(QRect(area.left(), area.top() + done, area.width(), area.height() - done), blank);
+}
+
 } // namespace
 
 SampleDelegate::SampleDelegate(Platform &platform, const InstalledFontTable &installedFonts, SampleSettings settings,
@@ -103,7 +197,7 @@ QSize SampleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &
         // now gives its first paint its own height, so it is painted once.
         const int width = m_list.columnWidth(0) > 0 ? m_list.columnWidth(0) : m_list.viewport()->width();
         const bool selected = m_list.selectionModel() && m_list.selectionModel()->isSelected(index);
-        drawnRow(row, width, model.rowHeight(row), selected, m_list.viewport()->devicePixelRatioF(), false);
+        drawnRow(row, width, model.rowHeight(row), selected, m_list.viewport()->devicePixelRatioF());
     }
     return QSize(1, model.rowHeight(row));
 }
@@ -150,13 +244,45 @@ std::optional<FileStamp> SampleDelegate::turnStamp(const QString &path) const
 }
 
 const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,
-                                             bool inPaint) const
+                                             QPainter *window, const QRect &area, bool *drawnInPlace) const
 {
     if (width <= 0 || rowHeight <= 0)
         return nullptr;
     SampleCache &cache = m_list.sampleCache();
     const SampleCacheKey key = cacheKey(row, width, selected, pixelRatio);
     const CachedSample *found = cache.find(key, rowHeight);
+    QRect place;
+    const QImage *windowImage = nullptr;
+    // A row of known height drawn for a paint goes straight onto the window,
+    // and is kept from there: no canvas to clear, and one copy fewer.
+    if (!found && window && paintsOpaqueRows() && m_list.entries().rowDrawn(row))
+        windowImage = windowPixels(*window, area, place);
+    if (windowImage) {
+        window->save();
+        window->setClipRect(area, Qt::IntersectClip);
+        const Drawn drawn = drawEntry(*window, area, selected, row);
+        window->restore();
+        *drawnInPlace = true;
+        const int ratio = place.width() / area.width();
+        std::array<QRect, 2> ink = drawn.ink;
+        for (QRect &box : ink)
+            box.translate(-area.topLeft());
+        CachedSample fresh;
+        fresh.drawnHeight = drawn.height;
+        fresh.recordedFace = drawn.recordedFace;
+        fresh.sampleFace = m_lastSampleFace;
+        fresh.height = area.height();
+        fresh.blank = (selected ? colors::kSelectedBackground : m_settings.background()).rgb();
+        const std::array<QRect, 2> deviceBoxes = deviceInk(ink, ratio, place.size());
+        if (keepBands(fresh, inkBands(deviceBoxes, place.size(), ratio), *windowImage, place.topLeft(),
+                      QImage::Format_RGB32, ratio)) {
+            cache.insert(key, std::move(fresh));
+            found = cache.find(key, rowHeight);
+        }
+        if (drawn.height >= 0 && m_list.entries().setRowHeight(row, drawn.height))
+            m_list.rowHeightChanged(row);
+        return found;
+    }
     if (!found) {
         CachedSample fresh;
         // Opaque rows are kept without alpha, so the list copies them rather than blends.
@@ -239,43 +365,22 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
             fresh.height = qRound(keptLines / pixelRatio);
             // The kept lines, in device pixels: only the inked ones of an
             // opaque row, and those only up to their ink's right edge.
-            std::vector<DeviceBand> bands{{0, keptLines, pixels.width()}};
-            fresh.blank = 0;
-            // An opaque row's pixel ratio is whole.
-            const int ratio = opaque ? static_cast<int>(pixelRatio) : 1;
-            if (opaque) {
-                std::array<QRect, 2> ink;
-                for (std::size_t i = 0; i < ink.size(); ++i)
-                    ink[i] = QRect(drawn.ink[i].topLeft() * ratio, drawn.ink[i].size() * ratio) &
-                             QRect(QPoint(0, 0), pixels);
-                bands = inkBands(ink, QSize(pixels.width(), keptLines), ratio);
-                fresh.blank = rowColour;
-                // Every drawn line's ink, kept or cut off, for the next row to clear.
-                if (onCanvas)
-                    clean = {rowColour, pixels, ink};
+            if (!opaque) {
+                if (!keepBands(fresh, {{0, keptLines, pixels.width()}}, canvas, QPoint(0, 0), format, 1))
+                    return false;
+                fresh.pixels.setDevicePixelRatio(pixelRatio);
+                fresh.bands = {KeptBand{0, fresh.height, width, 0}};
+                fresh.blank = 0;
+                return true;
             }
-            int columns = 0, lines = 0;
-            for (const DeviceBand &band : bands) {
-                columns = std::max(columns, band.right);
-                lines += band.bottom - band.top;
-            }
-            fresh.pixels = QImage(columns, lines, format);
-            if (fresh.pixels.isNull() && lines > 0)
-                return false;
-            fresh.bands.clear();
-            int source = 0;
-            for (const DeviceBand &band : bands) {
-                for (int y = band.top; y < band.bottom; ++y)
-                    std::memcpy(fresh.pixels.scanLine(source + y - band.top), canvas.constScanLine(y),
-                                std::size_t(band.right) * 4);
-                // A row kept whole is one band over all it covers.
-                fresh.bands.push_back(opaque
-                                          ? KeptBand{band.top / ratio, band.bottom / ratio, band.right / ratio, source}
-                                          : KeptBand{0, fresh.height, width, source});
-                source += band.bottom - band.top;
-            }
-            fresh.pixels.setDevicePixelRatio(pixelRatio);
-            return true;
+            const int ratio = static_cast<int>(pixelRatio);
+            const std::array<QRect, 2> ink = deviceInk(drawn.ink, ratio, pixels);
+            fresh.blank = rowColour;
+            // Every drawn line's ink, kept or cut off, for the next row to clear.
+            if (onCanvas)
+                clean = {rowColour, pixels, ink};
+            return keepBands(fresh, inkBands(ink, QSize(pixels.width(), keptLines), ratio), canvas, QPoint(0, 0),
+                             format, ratio);
         };
         // A row not drawn yet has only its measured height: drawn at the
         // height most samples of this size fit, so that a taller one is
@@ -296,7 +401,7 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
     } else if (found->recordedFace) {
         m_lastSampleFace = found->sampleFace;
     }
-    if (found->drawnHeight >= 0 && m_list.entries().setRowHeight(row, found->drawnHeight) && inPaint)
+    if (found->drawnHeight >= 0 && m_list.entries().setRowHeight(row, found->drawnHeight) && window)
         m_list.rowHeightChanged(row);
     return found;
 }
@@ -317,34 +422,16 @@ void SampleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         return;
     }
     const qreal ratio = painter->device()->devicePixelRatioF();
-    const CachedSample *drawn = drawnRow(row, option.rect.width(), option.rect.height(), selected, ratio, true);
-    if (!drawn) {
+    bool drawnInPlace = false;
+    const CachedSample *drawn =
+        drawnRow(row, option.rect.width(), option.rect.height(), selected, ratio, painter, option.rect, &drawnInPlace);
+    if (!drawn && !drawnInPlace) {
         // The list left this row's background to it.
         painter->fillRect(option.rect, m_list.viewport()->palette().brush(m_list.viewport()->backgroundRole()));
         return;
     }
-    // The kept bands copied, the blank around them filled.
-    const QRect &area = option.rect;
-    const qreal kept = drawn->pixels.devicePixelRatio();
-    const QColor blank = QColor::fromRgba(drawn->blank);
-    int done = 0;
-    for (const KeptBand &band : drawn->bands) {
-        const int top = std::min(band.top, area.height());
-        const int bottom = std::min(band.bottom, area.height());
-        if (top >= bottom)
-            break;
-        if (top > done)
-            painter->fillRect(QRect(area.left(), area.top() + done, area.width(), top - done), blank);
-        const int right = std::min(area.width(), band.right);
-        if (right > 0)
-            painter->drawImage(QPointF(area.left(), area.top() + top), drawn->pixels,
-                               QRectF(QPointF(0, band.source), QSizeF(right, bottom - top) * kept));
-        if (right < area.width())
-            painter->fillRect(QRect(area.left() + right, area.top() + top, area.width() - right, bottom - top), blank);
-        done = bottom;
-    }
-    if (done < area.height())
-        painter->fillRect(QRect(area.left(), area.top() + done, area.width(), area.height() - done), blank);
+    if (!drawnInPlace)
+        paintKept(*painter, option.rect, *drawn);
     if (!showsFocus(option))
         return;
     painter->save();

@@ -62,8 +62,11 @@ private:
     };
     // filled: item is all the row's colour already (selected or not).
     Drawn drawEntry(QPainter &painter, const QRect &item, bool selected, int row, bool filled = false) const;
+    // The row as kept; window: the painter of the list's paint, onto which
+    // the row may be drawn in place at area (then drawnInPlace is set).
     const CachedSample *drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,
-                                 bool inPaint) const;
+                                 QPainter *window = nullptr, const QRect &area = {},
+                                 bool *drawnInPlace = nullptr) const;
     SampleCacheKey cacheKey(int row, int width, bool selected, qreal pixelRatio) const;
     std::optional<FileStamp> turnStamp(const QString &path) const;
 

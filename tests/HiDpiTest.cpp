@@ -1,8 +1,9 @@
 // At a device pixel ratio of 2 (QT_SCALE_FACTOR=2: CTest's HiDpi entry runs
 // this suite so) the samples, their icons and the colour grid are drawn at
-// the device's resolution, not drawn at 1 and magnified; at 1.5 (the
-// HiDpiFractional entry) kept rows do not move.
+// the device's resolution, not drawn at 1 and magnified; at 2 and at 1.5 (the
+// HiDpiFractional entry) kept rows look as first drawn.
 #include "samples/ColorGrid.h"
+#include "samples/SampleDelegate.h"
 #include "samples/SamplesList.h"
 #include "support/MainFormHarness.h"
 #include "support/SfntBuilder.h"
@@ -146,14 +147,16 @@ TEST(HiDpi, ColourGridCellsAreSolidAtDeviceResolution)
     }
 }
 
-TEST(HiDpi, AtAFractionalRatioAKeptRowIsCopiedExactlyAsItWasFirstDrawn)
+TEST(HiDpi, AKeptRowIsCopiedExactlyAsItWasFirstDrawn)
 {
-    // Rows start between device pixels there; a row must not shift when its
-    // kept copy replaces its first drawing (a caret step, a hover).
+    // At 2 a row of known height is drawn straight onto the window and kept
+    // from there; at 1.5 rows start between device pixels, and a row must not
+    // shift when its kept copy replaces its first drawing (a caret step, a
+    // hover). At 2 the list must look as when drawn without keeping.
     const qreal ratio = qApp->devicePixelRatio();
-    if (ratio == std::floor(ratio))
-        GTEST_SKIP() << "needs a fractional QT_SCALE_FACTOR (the HiDpiFractional CTest entry)";
-    const QString folder = TestEnvironment::makeFolder(QStringLiteral("hidpi-fractional"));
+    if (ratio == 1)
+        GTEST_SKIP() << "needs a QT_SCALE_FACTOR (the HiDpi and HiDpiFractional CTest entries)";
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("hidpi-kept"));
     for (const char *name : {"DejaVuSerif.ttf", "DejaVuSans.ttf", "DejaVuSansMono.ttf"})
         ASSERT_TRUE(
             QFile::copy(debianFont(QString::fromLatin1(name)), folder + QLatin1Char('/') + QString::fromLatin1(name)));
@@ -166,10 +169,19 @@ TEST(HiDpi, AtAFractionalRatioAKeptRowIsCopiedExactlyAsItWasFirstDrawn)
     list->setCaretIndex(1);
     list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
     auto grab = [list] { return list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto *drawing = static_cast<SampleDelegate *>(list->itemDelegate());
+    drawing->setCacheEnabled(false);
+    grab();
+    const QImage unkept = grab();
+    drawing->setCacheEnabled(true);
     list->clearSampleCache();
     const QImage fresh = grab();
     EXPECT_GT(list->sampleCache().size(), 0);
     const QImage copied = grab();
     ASSERT_EQ(fresh.devicePixelRatio(), ratio);
+    // Between device pixels a row is drawn on a canvas of its own, and its
+    // edge pixels may blend differently from a row drawn where it lies.
+    if (ratio == std::floor(ratio))
+        EXPECT_TRUE(fresh == unkept);
     EXPECT_TRUE(fresh == copied);
 }

@@ -211,6 +211,14 @@ TEST(SamplesView, AKeptRowCopiedUpToItsInkAndFilledBeyondLooksExactlyLikeAFreshO
         EXPECT_TRUE(harness.paintList() == direct); // drawn and kept
         EXPECT_GT(list->sampleCache().size(), 0);
         EXPECT_TRUE(harness.paintList() == direct); // copied and filled
+        // The whole window, where the list lies away from the top left corner:
+        // rows drawn onto it and kept from there.
+        drawing->setCacheEnabled(false);
+        const QImage window = harness.form->grab().toImage();
+        drawing->setCacheEnabled(true);
+        list->clearSampleCache();
+        EXPECT_TRUE(harness.form->grab().toImage() == window); // drawn in place and kept
+        EXPECT_TRUE(harness.paintList() == direct);            // copied and filled
     }
 }
 
