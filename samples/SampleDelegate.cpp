@@ -243,6 +243,37 @@ std::optional<FileStamp> SampleDelegate::turnStamp(const QString &path) const
     return stamp;
 }
 
+const CachedSample *SampleDelegate::drawnOnWindow(QPainter &window, const QRect &area, const QImage &pixels,
+                                                  const QRect &place, int row, bool selected,
+                                                  const SampleCacheKey &key) const
+{
+    window.save();
+    window.setClipRect(area, Qt::IntersectClip);
+    const Drawn drawn = drawEntry(window, area, selected, row);
+    window.restore();
+    const int ratio = place.width() / area.width();
+    std::array<QRect, 2> ink = drawn.ink;
+    for (QRect &box : ink)
+        box.translate(-area.topLeft());
+    ink = deviceInk(ink, ratio, place.size());
+    CachedSample fresh;
+    fresh.drawnHeight = drawn.height;
+    fresh.recordedFace = drawn.recordedFace;
+    fresh.sampleFace = m_lastSampleFace;
+    fresh.height = area.height();
+    fresh.blank = (selected ? colors::kSelectedBackground : m_settings.background()).rgb();
+    SampleCache &cache = m_list.sampleCache();
+    const CachedSample *kept = nullptr;
+    if (keepBands(fresh, inkBands(ink, place.size(), ratio), pixels, place.topLeft(), QImage::Format_RGB32, ratio)) {
+        cache.insert(key, std::move(fresh));
+        kept = cache.find(key, area.height());
+    }
+    // Applies at the list's next layout, as a list box's item height does.
+    if (drawn.height >= 0 && m_list.entries().setRowHeight(row, drawn.height))
+        m_list.rowHeightChanged(row);
+    return kept;
+}
+
 const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,
                                              QPainter *window, const QRect &area, bool *drawnInPlace) const
 {
@@ -251,37 +282,15 @@ const CachedSample *SampleDelegate::drawnRow(int row, int width, int rowHeight, 
     SampleCache &cache = m_list.sampleCache();
     const SampleCacheKey key = cacheKey(row, width, selected, pixelRatio);
     const CachedSample *found = cache.find(key, rowHeight);
-    QRect place;
-    const QImage *windowImage = nullptr;
     // A row of known height drawn for a paint goes straight onto the window,
     // and is kept from there: no canvas to clear, and one copy fewer.
-    if (!found && window && paintsOpaqueRows() && m_list.entries().rowDrawn(row))
-        windowImage = windowPixels(*window, area, place);
-    if (windowImage) {
-        window->save();
-        window->setClipRect(area, Qt::IntersectClip);
-        const Drawn drawn = drawEntry(*window, area, selected, row);
-        window->restore();
-        *drawnInPlace = true;
-        const int ratio = place.width() / area.width();
-        std::array<QRect, 2> ink = drawn.ink;
-        for (QRect &box : ink)
-            box.translate(-area.topLeft());
-        CachedSample fresh;
-        fresh.drawnHeight = drawn.height;
-        fresh.recordedFace = drawn.recordedFace;
-        fresh.sampleFace = m_lastSampleFace;
-        fresh.height = area.height();
-        fresh.blank = (selected ? colors::kSelectedBackground : m_settings.background()).rgb();
-        const std::array<QRect, 2> deviceBoxes = deviceInk(ink, ratio, place.size());
-        if (keepBands(fresh, inkBands(deviceBoxes, place.size(), ratio), *windowImage, place.topLeft(),
-                      QImage::Format_RGB32, ratio)) {
-            cache.insert(key, std::move(fresh));
-            found = cache.find(key, rowHeight);
+    if (!found && window && paintsOpaqueRows() && m_list.entries().rowDrawn(row)) {
+        QRect place;
+        const QImage *pixels = windowPixels(*window, area, place);
+        if (pixels && place.size() == area.size() * pixelRatio) {
+            *drawnInPlace = true;
+            return drawnOnWindow(*window, area, *pixels, place, row, selected, key);
         }
-        if (drawn.height >= 0 && m_list.entries().setRowHeight(row, drawn.height))
-            m_list.rowHeightChanged(row);
-        return found;
     }
     if (!found) {
         CachedSample fresh;

@@ -67,6 +67,10 @@ private:
     const CachedSample *drawnRow(int row, int width, int rowHeight, bool selected, qreal pixelRatio,
                                  QPainter *window = nullptr, const QRect &area = {},
                                  bool *drawnInPlace = nullptr) const;
+    // Draws a row onto the window's pixels at place (device pixels, at area
+    // in the painter's) and keeps it from there.
+    const CachedSample *drawnOnWindow(QPainter &window, const QRect &area, const QImage &pixels, const QRect &place,
+                                      int row, bool selected, const SampleCacheKey &key) const;
     SampleCacheKey cacheKey(int row, int width, bool selected, qreal pixelRatio) const;
     std::optional<FileStamp> turnStamp(const QString &path) const;
 

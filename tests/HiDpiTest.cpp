@@ -181,7 +181,8 @@ TEST(HiDpi, AKeptRowIsCopiedExactlyAsItWasFirstDrawn)
     ASSERT_EQ(fresh.devicePixelRatio(), ratio);
     // Between device pixels a row is drawn on a canvas of its own, and its
     // edge pixels may blend differently from a row drawn where it lies.
-    if (ratio == std::floor(ratio))
+    if (ratio == std::floor(ratio)) {
         EXPECT_TRUE(fresh == unkept);
+    }
     EXPECT_TRUE(fresh == copied);
 }
