@@ -1,7 +1,14 @@
 #include "samples/PartialRepaintScrollBar.h"
 
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
+
+#include <algorithm>
+#include <cmath>
 
 namespace typoscope {
 
@@ -16,7 +23,84 @@ void PartialRepaintScrollBar::paintEvent(QPaintEvent *event)
     m_painted = true;
     m_paintedPosition = sliderPosition();
     m_paintedValue = value();
-    QScrollBar::paintEvent(event);
+    if (!paintInBands(*event))
+        QScrollBar::paintEvent(event);
+}
+
+bool PartialRepaintScrollBar::paintInBands(const QPaintEvent &event)
+{
+    // The raster engine hands a fill taller than kSerialFillLines device
+    // lines to the toolkit's thread pool and waits for it: on a page step of
+    // a short list, whose handle is tall, the waiting costs more than the
+    // drawing. So a vertical bar is drawn here band by band, each band on a
+    // small image that starts as the window's pixels under it: the same
+    // drawing, cut by the image's edge rather than a clip (styles replace
+    // clips of their own). Only in Fusion, the toolkit's own look and the
+    // usual one on this desktop: styles that fill with patterns anchor them
+    // to the window, so a band would shift them. Pressed or under the
+    // pointer, the bar is left to the toolkit, and so is any window that is
+    // not plain 32-bit pixels at a whole pixel ratio.
+    constexpr int kSerialFillLines = 95;
+    if (orientation() != Qt::Vertical || m_pointerOn || m_pressed || isSliderDown() ||
+        style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        return false;
+    QPainter painter(this);
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const auto *window = static_cast<const QImage *>(engine->paintDevice());
+    const QImage::Format format = window->format();
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+        toDevice.type() > QTransform::TxScale || ratio < 1 || ratio != toDevice.m22() || ratio != std::floor(ratio) ||
+        toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy()) ||
+        !window->rect().contains(toDevice.mapRect(event.region().boundingRect())))
+        return false;
+    const int bandHeight = std::max(1, kSerialFillLines / static_cast<int>(ratio));
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    for (const QRect &part : event.region()) {
+        for (int top = part.top(); top <= part.bottom(); top += bandHeight) {
+            const QRect band(part.left(), top, part.width(), std::min(bandHeight, part.bottom() + 1 - top));
+            QImage pixels = window->copy(toDevice.mapRect(band));
+            pixels.setDevicePixelRatio(ratio);
+            {
+                QPainter onBand(&pixels);
+                onBand.translate(-band.topLeft());
+                style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &onBand, this);
+            }
+            painter.drawImage(band.topLeft(), pixels);
+        }
+    }
+    return true;
+}
+
+bool PartialRepaintScrollBar::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        m_pointerOn = true;
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        m_pointerOn = false;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_pressed = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        m_pressed = static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+        break;
+    default:
+        break;
+    }
+    return QScrollBar::event(event);
 }
 
 void PartialRepaintScrollBar::sliderChange(SliderChange change)

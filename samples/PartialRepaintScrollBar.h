@@ -4,7 +4,7 @@
 // control: a tall bar's groove costs as much to draw as a page of the list's
 // rows. What the user sees stays what a full repaint draws; anything the move
 // could change elsewhere (overlay bars, style sheets) still repaints the
-// whole bar.
+// whole bar. A tall stretch is drawn band by band (see paintInBands).
 // Threading: user-interface thread.
 
 #include <QRegion>
@@ -23,6 +23,7 @@ public:
 protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // The region a move from the painted position to the current one changes;
@@ -34,6 +35,13 @@ private:
     // line's smoothed edge reaches further.
     QRect acrossTheBar(const QRect &part) const;
 
+    // False when the bar must be drawn as the toolkit draws it.
+    bool paintInBands(const QPaintEvent &event);
+
+    // A part under the pointer or pressed is drawn lit or sunk, which only
+    // the toolkit's own paint knows.
+    bool m_pointerOn = false;
+    bool m_pressed = false;
     bool m_painted = false;
     int m_paintedPosition = 0;
     int m_paintedValue = 0;

@@ -140,7 +140,8 @@ void hoverHandle(QScrollBar &bar)
 }
 
 // After each of a series of moves, in every style and layout, the screen
-// holds what a full repaint of the bar draws.
+// holds what a full repaint of the bar draws, and the bar looks as the
+// toolkit's own does.
 void expectEachMoveLeavesAFullRepaint()
 {
     const std::vector<BarLayout> layouts = {
@@ -201,6 +202,14 @@ void expectEachMoveLeavesAFullRepaint()
             const QSize size = layout.orientation == Qt::Vertical ? across : across.transposed();
             window.resize(size + QSize(20, 20));
             bar->setGeometry(QRect(QPoint(10, 10), size));
+            // The toolkit's own bar in the same state, drawn as it draws it.
+            QScrollBar plain(layout.orientation);
+            plain.setLayoutDirection(layout.direction);
+            plain.setStyle(style.get());
+            plain.setRange(0, 1000);
+            plain.setPageStep(100);
+            plain.setSingleStep(7);
+            plain.resize(size);
             PaintRecorder recorder(bar);
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -208,7 +217,9 @@ void expectEachMoveLeavesAFullRepaint()
             for (const Step &step : steps) {
                 SCOPED_TRACE(step.name);
                 step.change(*bar);
+                step.change(plain);
                 settle(recorder);
+                EXPECT_EQ(differences(bar->grab().toImage(), plain.grab().toImage()), "") << "unlike the toolkit's bar";
                 const QImage shown = onScreen(window);
                 ASSERT_FALSE(shown.isNull());
                 bar->repaint();
