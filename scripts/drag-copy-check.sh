@@ -20,7 +20,7 @@ printf '[MainForm]\nSplash=0\nFormVersion=0\nShowCmd=1\nNormPos=0,0,1280,900\n[S
   "$root/fonts/src" > "$root/home/.config/Korvanta/Typoscope/Tscsettings.ini"
 
 HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share" \
-XDG_RUNTIME_DIR="$root" xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+XDG_RUNTIME_DIR="$root" xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x900x24" bash -c '
   set -euo pipefail
   [ -z "${TRACE:-}" ] || set -x
   program=$1 out=$2 src=$3

@@ -10,7 +10,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 shot="${SCREENSHOT:-$PWD/out/typoscope.png}"
 mkdir -p "$(dirname "$shot")"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x800x24" bash -c '
   build/typoscope & pid=$!
   sleep "${SCREENSHOT_DELAY:-6}"
   import -window root "$0"

@@ -19,7 +19,7 @@ shoot() {
   printf '[MainForm]\nSplash=0\nFormVersion=0\nShowCmd=1\nNormPos=0,0,1280,900\n[Settings]\nOpen=1\n[Last]\nOpen=%s\n' "$folder" \
     > "$home/.config/Korvanta/Typoscope/Tscsettings.ini"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-  XDG_RUNTIME_DIR="$root" xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  XDG_RUNTIME_DIR="$root" xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x900x24" bash -c '
     "$0" & pid=$!
     # Wait for the caption the folder scan sets (up to 30 s on a busy machine),
     # then give the list a moment to paint.

@@ -23,7 +23,7 @@ printf '[MainForm]\nSplash=0\nFormVersion=0\nShowCmd=1\nNormPos=0,0,1280,900\n' 
   > "$home/.config/Korvanta/Typoscope/Tscsettings.ini"
 
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$root"
-xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash -c '
+xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x900x24" dbus-run-session -- bash -c '
   set -u
   bin="$0"; out="$1"; folder="$2"
   waitfor() { for _ in $(seq 60); do xdotool search --name "$1" >/dev/null 2>&1 && return 0; sleep 0.5; done; return 1; }
