@@ -196,7 +196,8 @@ QSize SampleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &
         // The view asks only the rows it is about to show. Drawing the entry
         // now gives its first paint its own height, so it is painted once.
         const int width = m_list.columnWidth(0) > 0 ? m_list.columnWidth(0) : m_list.viewport()->width();
-        const bool selected = m_list.selectionModel() && m_list.selectionModel()->isSelected(index);
+        const bool selected =
+            (m_list.selectionModel() && m_list.selectionModel()->isSelected(index)) || m_list.expectedCaret(row);
         drawnRow(row, width, model.rowHeight(row), selected, m_list.viewport()->devicePixelRatioF());
     }
     return QSize(1, model.rowHeight(row));

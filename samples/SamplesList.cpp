@@ -188,6 +188,31 @@ void SamplesList::keyPressEvent(QKeyEvent *event)
     m_inKeyPress = false;
 }
 
+QModelIndex SamplesList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The view walks the rows from the top to the caret's position plus its
+    // own height, drawing each new one for its height; without Control the
+    // row it stops at is selected next.
+    const QModelIndex current = currentIndex();
+    if (action == MovePageDown && !(modifiers & Qt::ControlModifier) && current.isValid())
+        m_pageDown.emplace(topIndex(), visualRect(current).top() + viewport()->height());
+    const QModelIndex moved = QTreeView::moveCursor(action, modifiers);
+    m_pageDown.reset();
+    return moved;
+}
+
+bool SamplesList::expectedCaret(int row) const
+{
+    if (!m_pageDown || row < m_pageDown->first)
+        return false;
+    int top = 0;
+    for (int above = m_pageDown->first; above < row; ++above)
+        top += m_model->rowHeight(above);
+    const int height =
+        m_model->rowDrawn(row) || row == m_pageDown->first ? m_model->rowHeight(row) : m_model->rowHeight(row - 1);
+    return top <= m_pageDown->second && m_pageDown->second < top + height;
+}
+
 void SamplesList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTreeView::currentChanged(current, previous);

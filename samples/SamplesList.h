@@ -11,6 +11,8 @@
 
 #include <QTreeView>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace typoscope {
@@ -45,6 +47,14 @@ public:
     // current paint is over.
     void rowHeightChanged(int row);
 
+    // While a Page Down looks for the row the caret lands on (the one the
+    // view's height lies in, below the caret's top), whether row is that
+    // row: the rows above it have their heights, and row is taken at its
+    // own, or when not drawn yet at the height of the row above. The row is
+    // then drawn as the selected caret it is about to become; a wrong guess
+    // costs one more drawing, never a wrong picture.
+    bool expectedCaret(int row) const;
+
     SampleCache &sampleCache() { return m_cache; }
     // Forgets every drawn entry (a rescan, an install, changed settings);
     // the rows are drawn fresh at their next paint.
@@ -68,6 +78,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
@@ -80,6 +91,9 @@ private:
     bool m_inWheel = false;
     SampleCache m_cache;
     std::vector<int> m_changedRows;
+    // The Page Down under way: its top row, and the position (from that
+    // row's top) whose row takes the caret.
+    std::optional<std::pair<int, int>> m_pageDown;
 };
 
 } // namespace typoscope

@@ -140,6 +140,8 @@ TEST(SamplesView, APageStepDrawsEachVisibleRowOnce)
         QApplication::processEvents();
         counting.paints.clear();
         const int topBefore = list->topIndex();
+        const int lastShownBefore = list->indexAt(QPoint(1, list->viewport()->height() - 1)).row();
+        const int keptBefore = list->sampleCache().size();
         QTest::keyClick(list, Qt::Key_PageDown);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
@@ -147,6 +149,10 @@ TEST(SamplesView, APageStepDrawsEachVisibleRowOnce)
         const QModelIndex top = list->indexAt(QPoint(1, 1));
         const QModelIndex bottom = list->indexAt(QPoint(1, list->viewport()->height() - 1));
         ASSERT_TRUE(top.isValid() && bottom.isValid());
+        // Each row new to the screen was drawn once, the caret's included: it
+        // was drawn selected while the key looked for it, not again after.
+        EXPECT_EQ(list->sampleCache().size() - keptBefore, bottom.row() - lastShownBefore)
+            << "after page step " << step;
         for (int row = top.row(); row <= bottom.row(); ++row)
             EXPECT_EQ(counting.paints.value(row), 1) << "row " << row << " after page step " << step;
         for (auto it = counting.paints.cbegin(); it != counting.paints.cend(); ++it)
