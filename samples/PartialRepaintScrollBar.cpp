@@ -1,14 +1,14 @@
 #include "samples/PartialRepaintScrollBar.h"
 
+#include "samples/WindowPixels.h"
+
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
-#include <cmath>
 
 namespace typoscope {
 
@@ -45,20 +45,20 @@ bool PartialRepaintScrollBar::paintInBands(const QPaintEvent &event)
         style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         return false;
     QPainter painter(this);
-    QPaintEngine *engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
-        engine->paintDevice()->devType() != QInternal::Image)
+    const QImage *window = nullptr;
+    QRect place;
+    for (const QRect &part : event.region()) {
+        window = windowPixels(painter, part, place);
+        if (!window)
+            return false;
+    }
+    if (!window)
         return false;
-    const auto *window = static_cast<const QImage *>(engine->paintDevice());
-    const QImage::Format format = window->format();
     const QTransform toDevice = painter.deviceTransform();
     const qreal ratio = toDevice.m11();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
-        toDevice.type() > QTransform::TxScale || ratio < 1 || ratio != toDevice.m22() || ratio != std::floor(ratio) ||
-        toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy()) ||
-        !window->rect().contains(toDevice.mapRect(event.region().boundingRect())))
-        return false;
     const int bandHeight = std::max(1, kSerialFillLines / static_cast<int>(ratio));
+    // A band replaces the pixels it was copied from, translucent or not.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     QStyleOptionSlider option;
     initStyleOption(&option);
     option.subControls = QStyle::SC_All;

@@ -8,9 +8,9 @@
 #include "samples/SampleIcons.h"
 #include "samples/SampleRules.h"
 #include "samples/SamplesList.h"
+#include "samples/WindowPixels.h"
 #include "sources/InstalledFontTable.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 
@@ -123,36 +123,6 @@ bool keepBands(CachedSample &fresh, const std::vector<DeviceBand> &bands, const 
         line += band.bottom - band.top;
     }
     return true;
-}
-
-// The window's own pixels under a row about to be painted at area, with the
-// row's place in them (device pixels), when the row can be drawn there and
-// read back exactly as it shows: 32-bit pixels drawn by the raster engine, a
-// whole pixel ratio, no transformation but a shift by whole pixels, and the
-// whole row inside what this paint may change.
-const QImage *windowPixels(QPainter &painter, const QRect &area, QRect &place)
-{
-    QPaintEngine *engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
-        engine->paintDevice()->devType() != QInternal::Image)
-        return nullptr;
-    const auto *window = static_cast<const QImage *>(engine->paintDevice());
-    const QImage::Format format = window->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied)
-        return nullptr;
-    const QTransform toDevice = painter.deviceTransform();
-    const qreal ratio = toDevice.m11();
-    if (toDevice.type() > QTransform::TxScale || ratio < 1 || ratio != toDevice.m22() || ratio != std::floor(ratio) ||
-        toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy()))
-        return nullptr;
-    place = toDevice.mapRect(area);
-    if (!window->rect().contains(place) || (painter.hasClipping() && !(QRegion(area) - painter.clipRegion()).isEmpty()))
-        return nullptr;
-    const QRegion mayChange = engine->systemClip();
-    if (!mayChange.isEmpty() && !(QRegion(place) - mayChange).isEmpty())
-        return nullptr;
-    return window;
 }
 
 // A kept row at area: its bands copied, the blank around them filled.
